@@ -1,0 +1,102 @@
+#include "show/CueFile.h"
+
+#include <QSaveFile>
+#include <cstring>
+#include <vector>
+
+namespace tessaly::show {
+namespace {
+bool fail(QString* error, const QString& what) {
+    if (error)
+        *error = what;
+    return false;
+}
+} // namespace
+
+bool CueFile::open(const QString& path, QString* error) {
+    close();
+    file_.setFileName(path);
+    if (!file_.open(QIODevice::ReadWrite))
+        return fail(error, QStringLiteral("Cannot open %1: %2").arg(path, file_.errorString()));
+    return true;
+}
+
+void CueFile::close() {
+    if (file_.isOpen())
+        file_.close();
+}
+
+int CueFile::count() const {
+    if (!file_.isOpen())
+        return 0;
+    return static_cast<int>(file_.size() / kRecordSize);
+}
+
+bool CueFile::read(int index, CueRecord& record, QString* error) {
+    if (!file_.isOpen())
+        return fail(error, QStringLiteral("No cue file is open."));
+    if (index < 0 || index >= count())
+        return fail(error, QStringLiteral("Cue record %1 does not exist.").arg(index + 1));
+    if (!file_.seek(static_cast<qint64>(index) * kRecordSize) ||
+        file_.read(reinterpret_cast<char*>(record.bytes().data()), kRecordSize) != kRecordSize)
+        return fail(error, QStringLiteral("Cannot read cue record %1: %2")
+                               .arg(index + 1)
+                               .arg(file_.errorString()));
+    return true;
+}
+
+bool CueFile::write(int index, const CueRecord& record, QString* error) {
+    if (!file_.isOpen())
+        return fail(error, QStringLiteral("No cue file is open."));
+    const int n = count();
+    if (index < 0 || index > n)
+        return fail(error, QStringLiteral("Cue record %1 does not exist.").arg(index + 1));
+    const qint64 at = static_cast<qint64>(index) * kRecordSize;
+    const qint64 oldSize = file_.size();
+    const bool ok = file_.seek(at) &&
+                    file_.write(reinterpret_cast<const char*>(record.bytes().data()), kRecordSize) ==
+                        kRecordSize &&
+                    file_.flush();
+    if (!ok) {
+        const QString why = file_.errorString();
+        if (index == n)
+            file_.resize(oldSize); // no partial record at the end
+        return fail(error, QStringLiteral("Cannot write cue record %1: %2").arg(index + 1).arg(why));
+    }
+    return true;
+}
+
+bool CueFile::truncate(int keep, QString* error) {
+    if (!file_.isOpen())
+        return fail(error, QStringLiteral("No cue file is open."));
+    if (!file_.flush() || !file_.resize(static_cast<qint64>(std::max(keep, 0)) * kRecordSize))
+        return fail(error, QStringLiteral("Cannot shorten the cue file: %1").arg(file_.errorString()));
+    return true;
+}
+
+bool readAllRecords(const QString& path, std::vector<CueRecord>& records, QString* error) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(error, QStringLiteral("Cannot open %1: %2").arg(path, f.errorString()));
+    const QByteArray all = f.readAll();
+    const int n = static_cast<int>(all.size() / kRecordSize);
+    records.resize(n);
+    for (int i = 0; i < n; ++i)
+        std::memcpy(records[i].bytes().data(), all.constData() + static_cast<qint64>(i) * kRecordSize,
+                    kRecordSize);
+    return true;
+}
+
+bool writeAllRecords(const QString& path, const std::vector<CueRecord>& records, QString* error) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return fail(error, QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()));
+    for (const CueRecord& r : records)
+        if (f.write(reinterpret_cast<const char*>(r.bytes().data()), kRecordSize) != kRecordSize)
+            return fail(error, QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()));
+    if (!f.commit())
+        return fail(error, QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()));
+    return true;
+}
+
+} // namespace tessaly::show

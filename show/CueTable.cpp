@@ -1,0 +1,137 @@
+#include "show/CueTable.h"
+
+#include <cmath>
+
+#include "core/Helpers.h"
+#include "core/Log.h"
+#include "show/CueTypes.h"
+
+namespace tessaly::show {
+
+QString cueCallOf(const QString& description) {
+    const int dash = description.indexOf(QLatin1Char('-'));
+    return (dash < 0 ? description : description.left(dash)).toLower();
+}
+
+QString triggerTimeText(int triggerCue, double value) {
+    if (triggerCue != 0)
+        return FormatGeneral(value);
+    double minutes = std::isfinite(value) ? std::round(value) : 0;
+    if (minutes < 0 || minutes > 1e9)
+        minutes = 0;
+    const auto v = static_cast<long long>(minutes);
+    return QStringLiteral("%1:%2").arg(v / 60).arg(v % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString CueTable::cell(int col, int row) const {
+    if (!isRow(row) || col < 0 || col >= kColumnCount)
+        return QString();
+    return rows_[row].cols[col];
+}
+
+void CueTable::setCell(int col, int row, const QString& text) {
+    if (isRow(row) && col >= 0 && col < kColumnCount)
+        rows_[row].cols[col] = text;
+}
+
+int CueTable::hotKeyRow(int key) const {
+    return key >= 0 && key < kHotKeyCount ? hotKeys_[key] : -1;
+}
+
+int CueTable::rowOfCueCall(const QString& call) const {
+    for (int i = 0; i < rowCount(); ++i)
+        if (cueCalls_[i] == call)
+            return i;
+    return -1;
+}
+
+void CueTable::clear() {
+    rows_.clear();
+    runtime_.clear();
+    cueCalls_.clear();
+    hotKeys_.fill(-1);
+    facts_ = {};
+}
+
+void CueTable::beginRebuild(int count) {
+    count = std::max(count, 0);
+    hotKeys_.fill(-1);
+    rows_.assign(count, CueRow{});
+    cueCalls_.assign(count, QString());
+    runtime_.resize(count);
+    facts_ = {};
+}
+
+void CueTable::setRowFromRecord(int i, const CueRecord& rec, const RowContext& ctx) {
+    if (!isRow(i))
+        return;
+    CueRow& row = rows_[i];
+    row.description = rec.text(Field::Description);
+    cueCalls_[i] = cueCallOf(row.description);
+
+    for (const FieldDef& d : fieldDefs()) {
+        if (d.column < 0)
+            continue;
+        QString& out = row.cols[d.column];
+        switch (d.type) {
+        case FieldType::Text:
+            out = rec.text(d.field);
+            break;
+        case FieldType::Int32:
+        case FieldType::Int16:
+            out = QString::number(rec.integer(d.field));
+            break;
+        case FieldType::Bool:
+            out = rec.flag(d.field) ? QStringLiteral("-1") : QStringLiteral("0");
+            break;
+        case FieldType::Float32:
+        case FieldType::Float64:
+            out = FormatGeneral(rec.real(d.field));
+            break;
+        }
+    }
+
+    QString& type = row.cols[Col::CueType];
+    if (type == QLatin1String("0") || type == QLatin1String("1"))
+        type = CueCode::Sound;
+    type = type.trimmed();
+    if (type == CueCode::Video)
+        facts_.hasVideoCues = true;
+    if (type == CueCode::SecondaryVideo)
+        facts_.hasSecondaryVideoCues = true;
+
+    QString& file = row.cols[Col::FileName];
+    if (type == CueCode::NetworkVideo && !IsNumeric(file) && file.mid(1, 1) != QLatin1String(":"))
+        file = ctx.cueFolder + QLatin1Char('/') + file;
+
+    QString& power = row.cols[Col::PowerCue];
+    power = power.trimmed();
+    if (!power.isEmpty()) {
+        facts_.hasPowerCues = true;
+        if (ctx.logging)
+            Log(QStringLiteral("Power cue at %1 %2 %3").arg(i).arg(row.description, power));
+    }
+
+    const int triggerCue = rec.integer(Field::TriggerCue);
+    row.cols[Col::TriggerTime] = triggerTimeText(triggerCue, rec.real(Field::TriggerTime));
+    for (Col c : {Col::StartTime, Col::StopTime}) {
+        const double v = rec.real(c == Col::StartTime ? Field::StartTime : Field::StopTime);
+        row.cols[c] = std::isfinite(v) ? FormatGeneral(v) : QStringLiteral("0");
+    }
+
+    const int key = rec.integer(Field::CueKey);
+    if (key >= 0 && key < kHotKeyCount)
+        hotKeys_[key] = i;
+
+    row.lineColor = typeLineColor(type, file);
+
+    RowRuntime& rt = runtime_[i];
+    rt.source = 0;
+    rt.playLength = 0;
+    rt.active = false;
+    rt.fadeToPause = false;
+    rt.loaded = false;
+    rt.sampleProc = SampleProc::StereoLevel;
+}
+
+} // namespace tessaly::show

@@ -1,0 +1,63 @@
+#pragma once
+// The show: the cue table, the open cue file and what reading it involves.
+// The main window owns one Show; playback, editing and remote control reach
+// the cues through it.
+#include <QString>
+#include <functional>
+
+#include "show/Backup.h"
+#include "show/CueFile.h"
+#include "show/CueTable.h"
+
+namespace tessaly::show {
+
+// What reading a cue file asks of the rest of the program. Every hook is
+// optional; the main window fills those that its subsystems have.
+struct ReadHooks {
+    std::function<void()> disableWebRemote;                 // before reading
+    std::function<void()> beginTableChange;                 // the table is about to change
+    std::function<void()> endTableChange;                   // the table has changed
+    std::function<void()> stopRunTimer;                     // a new file is being read
+    std::function<void(int)> offerMasterLevel;              // a record's master level
+    std::function<void(const ShowFacts&)> startVideoPlayers; // after the rows are built
+    std::function<void()> finished;                         // engine indexes, recolouring
+    std::function<void()> captionChanged;                   // the current file changed
+};
+
+class Show {
+public:
+    Show();
+
+    CueTable& table() { return table_; }
+    const CueTable& table() const { return table_; }
+    CueFile& file() { return file_; }
+    BackupRotation& backups() { return backups_; }
+
+    // The current cue file (empty when none).
+    const QString& path() const { return path_; }
+    void setPath(const QString& path) { path_ = path; }
+    // Folder of the current cue file.
+    QString folder() const;
+    bool reading() const { return reading_; }
+    bool loadFinished() const { return loadFinished_; }
+
+    // Opens the current cue file and rebuilds the table from it.
+    void readCues(const ReadHooks& hooks);
+
+    // Program folder, reported in the missing-file log line.
+    void setProgramFolder(const QString& folder) { programFolder_ = folder; }
+
+private:
+    bool checkMissingFile(int row, const ReadHooks& hooks);
+
+    CueTable table_;
+    CueFile file_;
+    BackupRotation backups_;
+    QString path_;
+    QString programFolder_;
+    bool reading_ = false;
+    bool loadFinished_ = false;
+    bool stopChecking_ = false;
+};
+
+} // namespace tessaly::show
