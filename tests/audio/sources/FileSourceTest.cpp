@@ -129,5 +129,166 @@ TEST_P(FormatTest, SeekLandsOnTheExactFrame) {
 INSTANTIATE_TEST_SUITE_P(Formats, FormatTest, testing::ValuesIn(kFormats),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// Other rates are resampled to the engine rate with an exact length.
+TEST(FileSource, ResamplesOtherRatesToExactLength) {
+    struct Case {
+        int rate;
+        double seconds;
+        std::int64_t frames;
+    };
+    for (const Case c :
+         {Case{48000, 1.0, 44100}, Case{22050, 1.5, 66150}, Case{96000, 0.5, 22050}}) {
+        const std::string path =
+            writeTone("rate" + std::to_string(c.rate) + ".wav", c.rate, 2, c.seconds, 1000.0, 0.5);
+        AudioError err;
+        auto src = openFile(path, {}, err);
+        ASSERT_TRUE(src) << describe(err);
+        EXPECT_EQ(src->lengthFrames(), c.frames) << c.rate;
+        const auto all = readAll(*src);
+        ASSERT_EQ(static_cast<std::int64_t>(all.size() / 2), c.frames) << c.rate;
+        const std::size_t a = 4410, b = static_cast<std::size_t>(c.frames) - 4410;
+        EXPECT_NEAR(dominantHz(all, 2, 0, a, b), 1000.0, 0.5) << c.rate;
+        EXPECT_NEAR(rms(all, 2, 0, a, b), 0.5 / std::sqrt(2.0), 0.005) << c.rate;
+        // Seeking in resampled material still lands where playing would.
+        ASSERT_TRUE(src->seek(20000));
+        std::vector<float> buf(2 * 100);
+        ASSERT_EQ(src->read(buf.data(), 100), 100u);
+        for (std::size_t i = 0; i < buf.size(); ++i)
+            ASSERT_NEAR(buf[i], all[40000 + i], 1e-3) << c.rate << " sample " << i;
+    }
+}
+
+// Frame N of a ramp is value N: seeking lands on exactly that sample, also
+// far into the file, backwards, and at the last frame.
+TEST(FileSource, SeekOnRampIsSampleExact) {
+    constexpr std::size_t kRampFrames = 3 * 44100 + 123;
+    std::vector<float> ramp(kRampFrames);
+    for (std::size_t i = 0; i < kRampFrames; ++i)
+        ramp[i] = static_cast<float>(i) / (1 << 20); // exact in 32-bit float
+    const std::string path = writeSamples("ramp.wav", kEngineRate, 1, ramp, true);
+    AudioError err;
+    auto src = openFile(path, {}, err);
+    ASSERT_TRUE(src) << describe(err);
+    ASSERT_EQ(src->lengthFrames(), static_cast<std::int64_t>(kRampFrames));
+    for (std::int64_t n :
+         {std::int64_t{100000}, std::int64_t{7}, std::int64_t{0}, std::int64_t{131072},
+          std::int64_t{44099}, std::int64_t{44100}, static_cast<std::int64_t>(kRampFrames) - 1}) {
+        ASSERT_TRUE(src->seek(n));
+        float v[3] = {-1, -1, -1};
+        const std::size_t got = src->read(v, 3);
+        ASSERT_GE(got, 1u);
+        EXPECT_EQ(v[0] * (1 << 20), static_cast<float>(n)) << n;
+        if (got > 1) {
+            EXPECT_EQ(v[1] * (1 << 20), static_cast<float>(n + 1)) << n;
+        }
+    }
+}
+
+TEST(FileSource, EightBitMaterialIsFlagged) {
+    const std::string wav16 = writeTone("eight-src.wav", kEngineRate, 1, 0.5);
+    const std::string wav8 = encode(wav16, "eight.wav", "-c:a pcm_u8");
+    ASSERT_FALSE(wav8.empty());
+    AudioError err;
+    auto eight = openFile(wav8, {}, err);
+    ASSERT_TRUE(eight) << describe(err);
+    EXPECT_TRUE(eight->isEightBit());
+    // It still decodes (the playback code decides to refuse it).
+    const auto all = readAll(*eight);
+    EXPECT_EQ(all.size(), 22050u);
+    EXPECT_NEAR(rms(all, 1, 0, 0, all.size()), 0.5 / std::sqrt(2.0), 0.01);
+    auto sixteen = openFile(wav16, {}, err);
+    ASSERT_TRUE(sixteen);
+    EXPECT_FALSE(sixteen->isEightBit());
+}
+
+// Mono mode folds every channel into one (their average), whatever the format.
+TEST(FileSource, MonoModeDownmixesToOneChannel) {
+    const std::string wav = writeTone("mono-src.wav", kEngineRate, 2, 1.0, 1000.0, 0.5);
+    std::vector<std::string> files = {wav};
+    if (hasEncoder("flac"))
+        files.push_back(encode(wav, "mono-src.flac", "-c:a flac"));
+    for (const std::string& path : files) {
+        AudioError err;
+        auto src = openFile(path, OpenOptions{.mono = true}, err);
+        ASSERT_TRUE(src) << describe(err);
+        EXPECT_EQ(src->channels(), 1);
+        EXPECT_EQ(src->lengthFrames(), 44100);
+        const auto all = readAll(*src);
+        ASSERT_EQ(all.size(), 44100u);
+        // Left 0.5 and right 0.25 peak, in phase: the mono peak is 0.375.
+        EXPECT_NEAR(rms(all, 1, 0, 0, all.size()), 0.375 / std::sqrt(2.0), 0.003) << path;
+    }
+}
+
+// Up to eight channels keep their count and order.
+TEST(FileSource, KeepsMultichannelLayouts) {
+    for (int channels : {1, 6, 8}) {
+        const std::string path = writeTone("ch" + std::to_string(channels) + ".wav", kEngineRate,
+                                           channels, 0.25, 1000.0, 0.8);
+        AudioError err;
+        auto src = openFile(path, {}, err);
+        ASSERT_TRUE(src) << describe(err);
+        ASSERT_EQ(src->channels(), channels);
+        const auto all = readAll(*src);
+        ASSERT_EQ(all.size(), static_cast<std::size_t>(11025 * channels));
+        for (int c = 0; c < channels; ++c)
+            EXPECT_NEAR(rms(all, channels, c, 0, 11025), 0.8 / (c + 1) / std::sqrt(2.0), 0.003)
+                << channels << " channels, channel " << c;
+    }
+}
+
+TEST(FileSource, ReportsErrorsForBadFiles) {
+    const std::string empty = fixturePath("empty.mp3");
+    std::ofstream(empty).close();
+    const std::string text = fixturePath("notes.mp3");
+    std::ofstream(text) << "These are the director's notes for act two, not a sound.\n";
+    const std::string dir = fixturePath("folder.wav");
+    std::filesystem::create_directories(dir);
+
+    struct Case {
+        std::string path;
+        AudioError expected;
+    };
+    const Case cases[] = {
+        {fixturePath("missing.wav"), AudioError::FileOpen},
+        {dir, AudioError::FileOpen},
+        {empty, AudioError::FileFormat},
+        {text, AudioError::FileFormat},
+    };
+    for (const Case& c : cases) {
+        AudioError err = AudioError::Ok;
+        auto src = openFile(c.path, {}, err);
+        EXPECT_FALSE(src) << c.path;
+        EXPECT_EQ(err, c.expected) << c.path << ": " << describe(err);
+    }
+}
+
+// A file cut off while copying plays what it has.
+TEST(FileSource, TruncatedFilesPlayWhatTheyHave) {
+    const std::string wav = writeTone("whole.wav", kEngineRate, 2, 4.0);
+    std::vector<std::pair<std::string, std::string>> sources = {{wav, "cut.wav"}};
+    if (hasEncoder("libmp3lame"))
+        sources.emplace_back(encode(wav, "whole.mp3", "-c:a libmp3lame -b:a 128k"), "cut.mp3");
+    if (hasEncoder("aac"))
+        sources.emplace_back(encode(wav, "whole.m4a", "-c:a aac -movflags +faststart"), "cut.m4a");
+    for (const auto& [whole, cutName] : sources) {
+        ASSERT_FALSE(whole.empty());
+        const std::string cut = fixturePath(cutName);
+        const auto size = std::filesystem::file_size(whole);
+        std::filesystem::copy_file(whole, cut, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::resize_file(cut, size / 2);
+
+        AudioError err;
+        auto src = openFile(cut, {}, err);
+        ASSERT_TRUE(src) << cutName << ": " << describe(err);
+        const auto all = readAll(*src);
+        const auto frames = static_cast<std::int64_t>(all.size() / 2);
+        // About half of the 4 s plays, and the length agrees with it.
+        EXPECT_NEAR(static_cast<double>(frames), 2.0 * 44100, 0.3 * 44100) << cutName;
+        EXPECT_EQ(src->lengthFrames(), frames) << cutName;
+        EXPECT_NEAR(dominantHz(all, 2, 0, 4410, 44100), 1000.0, 1.0) << cutName;
+    }
+}
+
 } // namespace
 } // namespace tessaly::audio
