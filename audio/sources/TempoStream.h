@@ -38,23 +38,21 @@ public:
     bool canSeek() const override;
 
 private:
-    bool processing() const { return tempo_ != 0.0f; }
-    void resetProcessor();
     std::size_t readProcessed(float* out, std::size_t frames);
+    // Starts a new processing run at the inner source's current position.
+    void restartRun();
+    double ratio() const { return 1.0 + tempo_ / 100.0; }
 
     std::unique_ptr<Source> inner_;
     std::unique_ptr<soundtouch::SoundTouch> st_;
     float tempo_ = 0.0f;
     int channels_ = 0;
+    // The run through SoundTouch: where in the inner source it started and
+    // how far into the inner source the frames delivered so far reach.
+    bool processing_ = false;
     bool innerEnded_ = false;
     bool flushed_ = false;
-    // Inner frames fed to the processor since the last reset, and where that
-    // run started; the output position follows from them and the ratio.
-    std::int64_t fedFrames_ = 0;
-    std::int64_t deliveredFrames_ = 0;
-    std::int64_t runStart_ = 0;
-    double outPerIn_ = 1.0;
-    std::int64_t position_ = 0;
+    double runPosition_ = 0.0;
     std::vector<float> scratch_;
 };
 
