@@ -1,0 +1,24 @@
+#pragma once
+// tessaly [--settings FILE] [--audio null|wav:FILE.wav[,CHANNELS]] [--batch] [--version] [CUEFILE]
+#include <QString>
+#include <QStringList>
+
+namespace tessaly {
+
+struct CommandLine {
+    QString settingsFile;
+    QString audio; // empty: the machine's devices
+    bool batch = false;
+    bool version = false;
+    QString cueFile;
+    QString error; // set when the arguments cannot be understood
+};
+
+CommandLine parseCommandLine(const QStringList& arguments);
+
+// The cue file named on the command line, as a path: absolute paths are used
+// as they are; a relative one is taken from the current folder when it exists
+// there, otherwise from the program's folder.
+QString resolveCueArgument(const QString& argument, const QString& programFolder);
+
+} // namespace tessaly

@@ -1,0 +1,384 @@
+#include "app/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QNetworkInterface>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <cmath>
+#include <cstdio>
+
+#include "app/Colors.h"
+#include "app/CueListModel.h"
+#include "core/IniFile.h"
+#include "core/Log.h"
+#include "core/Prompter.h"
+#include "core/Wait.h"
+
+namespace tessaly {
+namespace {
+const QString kCaptionPrefix = QStringLiteral("Tessaly Premium Plus - ");
+
+// The clock setting is written in the program's own date-time notation
+// ("nn" minutes, "ampm" the AM/PM marker); Qt spells these differently.
+QString qtClockFormat(QString f) {
+    f.replace(QLatin1String("ampm"), QLatin1String("AP"), Qt::CaseInsensitive);
+    f.replace(QLatin1String("am/pm"), QLatin1String("ap"), Qt::CaseInsensitive);
+    f.replace(QLatin1String("nn"), QLatin1String("mm"));
+    return f;
+}
+
+QString localAddress() {
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            return a.toString();
+    return QStringLiteral("127.0.0.1");
+}
+} // namespace
+
+MainWindow::MainWindow(AppSettings& settings, const CommandLine& commandLine, QString settingsPath)
+    : settings_(settings), commandLine_(commandLine), settingsPath_(std::move(settingsPath)) {
+    create();
+}
+
+MainWindow::~MainWindow() = default;
+
+// Main window creation, in the order the program's start-up needs.
+void MainWindow::create() {
+    // 1. The number format is fixed by the helpers ("." decimal); nothing here
+    // reads the system's regional settings.
+    // 6. Settings were read by main(); apply what belongs to the window.
+    setLogLevel(settings_.logging);
+    resize(settings_.width, settings_.height);
+    move(settings_.left, settings_.top);
+
+    // The window: the cue list grid inside its group, the clock above it.
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    auto* top = new QHBoxLayout;
+    clockLabel_ = new QLabel(central);
+    clockLabel_->setObjectName(QStringLiteral("Clock"));
+    QFont clockFont = clockLabel_->font();
+    clockFont.setPointSize(20);
+    clockFont.setBold(true);
+    clockLabel_->setFont(clockFont);
+    QPalette pal = clockLabel_->palette();
+    pal.setColor(QPalette::WindowText, colorOf(settings_.clkColor, pal));
+    clockLabel_->setPalette(pal);
+    top->addStretch(1);
+    top->addWidget(clockLabel_);
+    layout->addLayout(top);
+
+    cueGroup_ = new QGroupBox(central);
+    cueGroup_->setObjectName(QStringLiteral("CueListGroup"));
+    auto* groupLayout = new QVBoxLayout(cueGroup_);
+    cueList_ = new QTableView(cueGroup_);
+    cueList_->setObjectName(QStringLiteral("Cuelist"));
+    model_ = new CueListModel(show_.table(), this);
+    cueList_->setModel(model_);
+    cueList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cueList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    cueList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cueList_->verticalHeader()->hide();
+    cueList_->horizontalHeader()->hide();
+    cueList_->setShowGrid(true);
+    groupLayout->addWidget(cueList_);
+    layout->addWidget(cueGroup_, 1);
+    setCentralWidget(central);
+
+    // 8. Cue list font and row height: 1.8 times the font height, at least 24.
+    const FontSpec& fs = settings_.font;
+    QFont listFont(fs.name, fs.size);
+    listFont.setBold(fs.style & FontSpec::Bold);
+    listFont.setItalic(fs.style & FontSpec::Italic);
+    listFont.setUnderline(fs.style & FontSpec::Underline);
+    listFont.setStrikeOut(fs.style & FontSpec::StrikeOut);
+    cueList_->setFont(listFont);
+    const int rowHeight = std::max(24, static_cast<int>(std::lround(QFontMetrics(listFont).height() * 1.8)));
+    cueList_->verticalHeader()->setDefaultSectionSize(rowHeight);
+    cueList_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+
+    // 10. Initial column widths: the description fills what the others leave.
+    const int widths[CueListModel::kColumns] = {56, 18, 0, 40, 70, 48};
+    for (int c = 0; c < CueListModel::kColumns; ++c)
+        if (c != CueListModel::Description)
+            cueList_->setColumnWidth(c, widths[c]);
+    cueList_->horizontalHeader()->setSectionResizeMode(CueListModel::Description,
+                                                       QHeaderView::Stretch);
+
+    // 11. Caption, recent files.
+    setWindowTitle(kCaptionPrefix + QStringLiteral("Please Open your Cue file"));
+    buildMenus();
+
+    // 7. The current cue file: the last one, or the one named on the command line.
+    show_.setProgramFolder(QCoreApplication::applicationDirPath());
+    QString current = settings_.lastCueFile;
+    if (!commandLine_.cueFile.isEmpty())
+        current = resolveCueArgument(commandLine_.cueFile, QCoreApplication::applicationDirPath());
+    if (current == QLatin1String("No File"))
+        current.clear();
+    show_.setPath(current);
+
+    // 12.-21. The subsystems, in their start-up order.
+    masterLevel_ = settings_.masterLevel;
+    subsystems_ = createSubsystems();
+    StartContext context{settings_, commandLine_, show_};
+    for (auto& s : subsystems_)
+        s->start(context);
+
+    // 18. The clock.
+    clockFormat_ = qtClockFormat(settings_.clock);
+    clockTimer_.setInterval(250);
+    connect(&clockTimer_, &QTimer::timeout, this, &MainWindow::tickClock);
+    clockTimer_.start();
+    tickClock();
+
+    if (logLevel() > 0)
+        Log(QStringLiteral("Main loaded."));
+}
+
+void MainWindow::buildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(QStringLiteral("&Open Cue File"), this, &MainWindow::OpenCueFileClick);
+    file->addAction(QStringLiteral("&Backup/Save as ..."), this, &MainWindow::BackupSaveAsClick);
+    file->addSeparator();
+    file->addAction(QStringLiteral("&Exit"), this, &QWidget::close);
+
+    QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
+    autoOpenAction_ = options->addAction(QStringLiteral("Auto Open Cue File"));
+    autoOpenAction_->setCheckable(true);
+    autoOpenAction_->setChecked(settings_.autoOpen);
+    connect(autoOpenAction_, &QAction::toggled, this, [this](bool on) { settings_.autoOpen = on; });
+}
+
+void MainWindow::tickClock() {
+    clockLabel_->setText(QTime::currentTime().toString(clockFormat_));
+}
+
+show::ReadHooks MainWindow::readHooks() {
+    show::ReadHooks h;
+    h.beginTableChange = [this] { model_->beginTableChange(); };
+    h.endTableChange = [this] { model_->endTableChange(); };
+    h.offerMasterLevel = [this](int level) {
+        if (!settings_.setMVol)
+            masterLevel_ = std::max(masterLevel_, level);
+    };
+    h.captionChanged = [this] { updateCaption(); };
+    return h;
+}
+
+void MainWindow::ReadCues() { show_.readCues(readHooks()); }
+
+void MainWindow::updateCaption() {
+    const QString path = show_.path();
+    const bool exists = !path.isEmpty() && QFileInfo(path).isFile();
+    setWindowTitle(kCaptionPrefix + QStringLiteral("using ") + (exists ? path : QStringLiteral("No File")));
+    cueGroup_->setEnabled(exists);
+}
+
+void MainWindow::writeLastCueFile() {
+    settings_.lastCueFile = show_.path();
+    IniFile ini(settingsPath_);
+    ini.writeString(QStringLiteral("CueFile"), QStringLiteral("Last"), settings_.lastCueFile);
+    QString error;
+    if (!ini.save(&error))
+        Log(QStringLiteral("Cannot write the settings: ") + error);
+}
+
+void MainWindow::openCurrentCueFile() {
+    cueGroup_->setEnabled(false);
+    ReadCues();
+    if (!show_.loadFinished() || show_.path().isEmpty())
+        return;
+    cueGroup_->setEnabled(true);
+    updateCaption();
+    writeLastCueFile();
+    addRecentFile(show_.path());
+    if (show_.table().rowCount() > 0)
+        selectRow(0);
+}
+
+void MainWindow::openCueFile(const QString& path) {
+    if (!show_.path().isEmpty())
+        show_.backups().request(show_, true, false);
+    show_.setPath(path);
+    openCurrentCueFile();
+}
+
+void MainWindow::requestBackup(bool force) { show_.backups().request(show_, force, true); }
+
+int MainWindow::selectedRow() const {
+    const QModelIndex i = cueList_->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void MainWindow::selectRow(int row) {
+    if (!show_.table().isRow(row))
+        return;
+    cueList_->setCurrentIndex(model_->index(row, CueListModel::Description));
+    cueList_->scrollTo(model_->index(row, 0));
+}
+
+void MainWindow::addRecentFile(const QString& path) {
+    settings_.recentFiles.removeAll(path);
+    settings_.recentFiles.prepend(path);
+    while (settings_.recentFiles.size() > std::max(settings_.mruMax, 1))
+        settings_.recentFiles.removeLast();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!deferredPosted_) {
+        deferredPosted_ = true;
+        QMetaObject::invokeMethod(this, &MainWindow::deferredStart, Qt::QueuedConnection);
+        cueList_->setFocus();
+    }
+}
+
+bool MainWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && deferredPosted_)
+        QMetaObject::invokeMethod(this, &MainWindow::activation, Qt::QueuedConnection);
+    return QMainWindow::event(event);
+}
+
+void MainWindow::deferredStart() {
+    if (logLevel() > 0) {
+        Log(QStringLiteral(" I am \"") + QHostInfo::localHostName() + QStringLiteral("\""));
+        Log(QStringLiteral(" IP: ") + localAddress());
+    }
+    for (auto& s : subsystems_)
+        s->deferredStart();
+    // Windows on a display without a window manager (or offscreen) may never
+    // be activated; the first activation's work must still happen.
+    if (!firstActivationRun_)
+        activation();
+}
+
+void MainWindow::activation() {
+    if (closed_)
+        return;
+    const bool first = !firstActivationRun_;
+    firstActivationRun_ = true;
+    if (typeList_.items.isEmpty()) {
+        typeList_ = show::buildTypeList(
+            !settings_.midiOutPort.isEmpty() && settings_.midiOutPort != QLatin1String("None"),
+            settings_.lightPort == 5085);
+        advanceList_ = show::advanceModes();
+    }
+    const bool wanted = settings_.autoOpen || !commandLine_.cueFile.isEmpty();
+    if (first && wanted && !show_.path().isEmpty()) {
+        if (!show_.reading() && !show_.loadFinished())
+            ReadCues();
+        Wait(100);
+        if (show_.loadFinished() && !show_.path().isEmpty()) {
+            cueGroup_->setEnabled(true);
+            updateCaption();
+            writeLastCueFile();
+            addRecentFile(show_.path());
+            selectRow(0);
+        }
+    }
+    if (first)
+        emit firstActivationDone();
+}
+
+void MainWindow::OpenCueFileClick() {
+    const QString start = show_.folder().isEmpty() ? QDir::currentPath() : show_.folder();
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Open Cue File"), start,
+        QStringLiteral("Cue Files (*.cue *.CUE);;All Files (*)"));
+    if (!path.isEmpty())
+        openCueFile(path);
+}
+
+void MainWindow::BackupSaveAsClick() {
+    if (show_.path().isEmpty())
+        return;
+    const bool media =
+        ask(QStringLiteral("Include Sound & Video Files?"),
+            QStringLiteral("Would you like to copy all the sound and video files as well?\rThe "
+                           "backup Cue File will be changed accordingly."),
+            MsgKind::Question, BtnYes | BtnNo, BtnNo) == BtnYes;
+    QString target = QFileDialog::getSaveFileName(
+        this,
+        QStringLiteral("Backup File Location and Name (start with \"\\newdirname\\\" for a new "
+                       "directory too)"),
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Shows")),
+        QStringLiteral("Cue Files (*.cue *.CUE);;All Files (*)"));
+    if (target.isEmpty())
+        return;
+    target = target.section(QLatin1Char('\r'), 0, 0);
+    if (QFileInfo(target).absoluteFilePath() == QFileInfo(show_.path()).absoluteFilePath()) {
+        tell(QStringLiteral("File Name Error"),
+             QStringLiteral("To be a backup, the new file must either have a different name or "
+                            "location."),
+             MsgKind::Error);
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    if (!show::backupSaveAs(show_, target, media, &error))
+        tell(QStringLiteral("Backup problem"), error, MsgKind::Error);
+    ReadCues();
+    QApplication::restoreOverrideCursor();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!closed_) {
+        closed_ = true;
+        closeQuery();
+        shutdownClose();
+    }
+    event->accept();
+}
+
+void MainWindow::closeQuery() {
+    clockTimer_.stop();
+    if (!show_.path().isEmpty())
+        show_.backups().request(show_, true, false);
+    for (auto& s : subsystems_)
+        s->closeQuery(settings_);
+}
+
+void MainWindow::shutdownClose() {
+    for (auto it = subsystems_.rbegin(); it != subsystems_.rend(); ++it)
+        (*it)->close();
+    // A new cue file that never received a cue is removed; a file that holds
+    // records is never deleted here.
+    show_.file().close();
+    if (!show_.path().isEmpty() && show_.table().rowCount() == 0 &&
+        QFileInfo(show_.path()).isFile() && QFileInfo(show_.path()).size() == 0) {
+        QFile::remove(show_.path());
+        show_.setPath(QString());
+    }
+    const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+    if (normal) {
+        settings_.top = y();
+        settings_.left = x();
+        settings_.width = width();
+        settings_.height = height();
+    }
+    settings_.masterLevel = masterLevel_;
+    if (!show_.path().isEmpty())
+        settings_.lastCueFile = show_.path();
+    IniFile ini(settingsPath_);
+    settings_.saveAtShutdown(ini, normal);
+    QString error;
+    if (!ini.save(&error))
+        std::fprintf(stderr, "Cannot write the settings %s: %s\n", qPrintable(settingsPath_),
+                     qPrintable(error));
+}
+
+} // namespace tessaly

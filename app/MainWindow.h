@@ -1,0 +1,95 @@
+#pragma once
+// The operator's main window. It owns the running show (the Show object, the
+// subsystems, the dialogs) and keeps the handler names of the program's
+// design, but each handler is a few lines that call into those objects.
+#include <QMainWindow>
+#include <QTimer>
+#include <memory>
+#include <vector>
+
+#include "app/AppSettings.h"
+#include "app/CommandLine.h"
+#include "app/Subsystem.h"
+#include "show/CueTypes.h"
+#include "show/Show.h"
+
+class QGroupBox;
+class QLabel;
+class QTableView;
+class QAction;
+
+namespace tessaly {
+
+class CueListModel;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(AppSettings& settings, const CommandLine& commandLine, QString settingsPath);
+    ~MainWindow() override;
+
+    show::Show& currentShow() { return show_; }
+    const AppSettings& settings() const { return settings_; }
+    QTableView* cueList() const { return cueList_; }
+    const show::TypeList& typeList() const { return typeList_; }
+
+    // Reads the current cue file into the table and the grid.
+    void ReadCues();
+    // Makes the current cue file the open one (Open, recent files, auto-open).
+    void openCurrentCueFile();
+    // Opens another cue file as the operator asked (a backup of the current
+    // one is forced first).
+    void openCueFile(const QString& path);
+    void updateCaption();
+    // Counts a backup request; every fifth (or a forced one) makes a copy.
+    void requestBackup(bool force);
+    int selectedRow() const;
+    void selectRow(int row);
+
+signals:
+    // Emitted once the first activation has run (auto-open included).
+    void firstActivationDone();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void create();
+    void buildMenus();
+    void deferredStart();
+    void activation();
+    void closeQuery();
+    void shutdownClose();
+    void addRecentFile(const QString& path);
+    void writeLastCueFile();
+    show::ReadHooks readHooks();
+    void tickClock();
+
+    void OpenCueFileClick();
+    void BackupSaveAsClick();
+
+    AppSettings& settings_;
+    const CommandLine& commandLine_;
+    QString settingsPath_;
+    show::Show show_;
+    show::TypeList typeList_;
+    QStringList advanceList_;
+    std::vector<std::unique_ptr<Subsystem>> subsystems_;
+
+    CueListModel* model_ = nullptr;
+    QTableView* cueList_ = nullptr;
+    QGroupBox* cueGroup_ = nullptr;
+    QLabel* clockLabel_ = nullptr;
+    QTimer clockTimer_;
+    QString clockFormat_;
+    QAction* autoOpenAction_ = nullptr;
+
+    int masterLevel_ = 80;
+    bool deferredPosted_ = false;
+    bool firstActivationRun_ = false;
+    bool closed_ = false;
+};
+
+} // namespace tessaly

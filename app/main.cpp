@@ -1,0 +1,95 @@
+// tessaly: the operator's program. Start-up runs in a fixed order: the
+// single-instance guard, the splash, the main window (whose creation reads
+// the settings and brings up the subsystems), then the event loop.
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/AppSettings.h"
+#include "app/Application.h"
+#include "app/CommandLine.h"
+#include "app/InstanceGuard.h"
+#include "app/MainWindow.h"
+#include "app/SignalBridge.h"
+#include "app/Splash.h"
+#include "app/WidgetPrompter.h"
+#include "core/IniFile.h"
+#include "core/Log.h"
+#include "core/Prompter.h"
+#include "core/Version.h"
+#include "core/Wait.h"
+
+using namespace tessaly;
+
+int main(int argc, char** argv) {
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const CommandLine cl = parseCommandLine(args);
+    if (cl.version) {
+        std::printf("tessaly %s\n", kVersion);
+        return 0;
+    }
+    if (!cl.error.isEmpty()) {
+        std::fprintf(stderr, "tessaly: %s\nusage: tessaly [--settings FILE] "
+                             "[--audio null|wav:FILE.wav[,CHANNELS]] [--batch] [--version] [CUEFILE]\n",
+                     qPrintable(cl.error));
+        return 2;
+    }
+    // Without a display the program runs on Qt's offscreen platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    Application app(argc, argv);
+    // The number format is fixed: "." decimal whatever the system's locale.
+    std::setlocale(LC_NUMERIC, "C");
+    QLocale::setDefault(QLocale::c());
+    QApplication::setApplicationName(QStringLiteral("tessaly"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tessaly Premium"));
+    QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
+
+    // 1. One instance per settings file (the default file is the machine's one).
+    const QString settingsPath = cl.settingsFile.isEmpty()
+                                     ? defaultSettingsPath()
+                                     : QFileInfo(cl.settingsFile).absoluteFilePath();
+    InstanceGuard guard(cl.settingsFile.isEmpty() ? QString() : settingsPath + QStringLiteral(".lock"));
+    if (!guard.acquired())
+        return 0;
+
+    BatchPrompter batch;
+    WidgetPrompter widgets;
+    installPrompter(cl.batch ? static_cast<Prompter*>(&batch) : &widgets);
+
+    // 2. Splash.
+    Splash splash;
+    if (!cl.batch) {
+        splash.show();
+        app.processEvents();
+    }
+
+    AppSettings settings;
+    settings.load(IniFile(settingsPath));
+
+    // 3. The main window (its creation brings up the subsystems in order).
+    MainWindow window(settings, cl, settingsPath);
+    widgets.setParent(&window);
+    app.setErrorHook([&window](const QString& text) {
+        if (logLevel() > 0)
+            Log(QStringLiteral("Error: ") + text);
+        window.requestBackup(false);
+    });
+    setLogFailureHandler([](const QString& text) {
+        QTimer::singleShot(0, [text] { tell(QStringLiteral("Log file problem"), text, MsgKind::Error); });
+    });
+    SignalBridge signalBridge([&window] { window.close(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { setApplicationTerminating(true); });
+
+    // 4. Splash away, window up, event loop.
+    window.show();
+    splash.finish(&window);
+    return app.exec();
+}

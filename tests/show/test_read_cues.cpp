@@ -1,0 +1,256 @@
+// Opening cue files: missing, empty, earlier layout, other versions, missing
+// sound files, damaged files, and the rolling backups.
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "show/LegacyConvert.h"
+#include "show/Show.h"
+#include "support/CueFixtures.h"
+#include "support/ScriptedPrompter.h"
+
+using namespace tessaly;
+using namespace tessaly::show;
+using test::RawRecord;
+
+namespace {
+class ReadCuesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        oldCwd = QDir::currentPath();
+        test::writeFile(dir.filePath("a.wav"), "RIFF");
+    }
+    void TearDown() override { QDir::setCurrent(oldCwd); }
+
+    QString file(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    void read(const QString& path) {
+        show.setPath(path);
+        show.readCues({});
+    }
+
+    QTemporaryDir dir;
+    QString oldCwd;
+    test::ScriptedPrompter prompts;
+    Show show;
+};
+} // namespace
+
+TEST_F(ReadCuesTest, OpensAShowAndFollowsItsFolder) {
+    const QString path = file("show.cue");
+    ASSERT_TRUE(test::writeFile(path, test::joinRecords({RawRecord::sound("One", "a.wav"),
+                                                          RawRecord::sound("Two", "A.WAV")})));
+    read(path);
+    EXPECT_TRUE(show.loadFinished());
+    EXPECT_TRUE(prompts.asked.empty()) << prompts.asked[0].text.toStdString(); // case-insensitive match
+    EXPECT_EQ(show.table().rowCount(), 2);
+    EXPECT_EQ(show.table().lastRow(), 1);
+    EXPECT_EQ(QDir::currentPath(), QFileInfo(path).absolutePath());
+    EXPECT_TRUE(show.file().isOpen());
+}
+
+TEST_F(ReadCuesTest, MissingAndEmptyFiles) {
+    read(file("nothere.cue"));
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].title, "Loading Cue File error");
+    EXPECT_EQ(prompts.asked[0].text,
+              "Could not find the Cue file. Please use the menu option to locate your file.");
+    EXPECT_TRUE(show.path().isEmpty());
+    EXPECT_TRUE(show.loadFinished());
+
+    const QString empty = file("empty.cue");
+    ASSERT_TRUE(test::writeFile(empty, ""));
+    read(empty);
+    ASSERT_EQ(prompts.asked.size(), 2u);
+    EXPECT_EQ(prompts.asked[1].text, "The Cue file has no cues! It will now be deleted to enable "
+                                     "proper creation with at least one cue.");
+    EXPECT_FALSE(QFileInfo::exists(empty));
+    EXPECT_FALSE(show.loadFinished());
+    EXPECT_TRUE(show.path().isEmpty());
+    EXPECT_EQ(show.table().rowCount(), 0);
+}
+
+TEST_F(ReadCuesTest, TrailingPartialRecordIsIgnored) {
+    const QString path = file("partial.cue");
+    ASSERT_TRUE(test::writeFile(path, RawRecord::sound("One", "a.wav").b + QByteArray(200, 'x')));
+    read(path);
+    EXPECT_TRUE(show.loadFinished());
+    EXPECT_EQ(show.table().rowCount(), 1);
+}
+
+TEST_F(ReadCuesTest, VersionCheckOnThePowerCue) {
+    struct Case {
+        QByteArray power;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"X12", false}, Case{"", true}, Case{"3abc", true}, Case{"1", true}}) {
+        prompts.asked.clear();
+        const QString path = file("v.cue");
+        ASSERT_TRUE(test::writeFile(path, RawRecord::sound("One", "a.wav").text(316, c.power).b));
+        show.table().clear();
+        read(path);
+        SCOPED_TRACE(c.power.toStdString());
+        EXPECT_TRUE(show.loadFinished());
+        if (c.accepted) {
+            EXPECT_TRUE(prompts.asked.empty());
+            EXPECT_EQ(show.table().rowCount(), 1);
+        } else {
+            ASSERT_EQ(prompts.asked.size(), 1u);
+            EXPECT_EQ(prompts.asked[0].title, "Tessaly file mismatch");
+            EXPECT_EQ(prompts.asked[0].text,
+                      "Cue file appears to be from an earlier version. Please import it before use.");
+            EXPECT_EQ(show.table().rowCount(), 0); // the table keeps what it had
+            EXPECT_FALSE(show.file().isOpen());
+        }
+    }
+}
+
+TEST_F(ReadCuesTest, EarlierLayoutIsConvertedAndKeptAsDot313) {
+    // Three records of 380 bytes: the first 376 bytes of each as in the new
+    // layout, four padding bytes, nothing after.
+    QByteArray old;
+    for (const char* d : {"First", "Second", "Third"}) {
+        RawRecord r = RawRecord::sound(d, "a.wav");
+        r.f32(372, 2.5f).text(316, "1");
+        old += r.b.left(376) + QByteArray(4, '\x77');
+    }
+    const QString path = file("old.cue");
+    ASSERT_TRUE(test::writeFile(path, old));
+    read(path);
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].title, "Tessaly file updated");
+    EXPECT_EQ(prompts.asked[0].text, "Cue file was from an earlier version. It has been updated.\n\r"
+                                     "You may want to edit each cue to check.");
+    EXPECT_EQ(test::readFile(legacyCopyName(path)), old);
+    const QByteArray converted = test::readFile(path);
+    ASSERT_EQ(converted.size(), 3 * 416);
+    EXPECT_EQ(converted.mid(416, 376), old.mid(380, 376));
+    EXPECT_EQ(converted.mid(416 + 376, 40), QByteArray(40, '\0'));
+    EXPECT_EQ(show.table().rowCount(), 3);
+    EXPECT_EQ(show.table().description(2), "Third");
+    EXPECT_EQ(show.table().cell(Col::StopTime, 0), "0");
+    EXPECT_FALSE(QFileInfo::exists(file("Update.cue")));
+}
+
+TEST_F(ReadCuesTest, StartTimeInScientificRangeMeansEarlierLayout) {
+    // A 416-byte record whose start time is 123456 s is taken as the earlier
+    // layout: the file is converted (two 380-byte records here).
+    RawRecord r = RawRecord::sound("Big", "a.wav");
+    r.f64(376, 123456.0);
+    const QString path = file("big.cue");
+    ASSERT_TRUE(test::writeFile(path, r.b));
+    read(path);
+    EXPECT_TRUE(QFileInfo::exists(legacyCopyName(path)));
+    EXPECT_EQ(QFileInfo(path).size(), 416); // 416 bytes = one 380-byte record
+}
+
+TEST_F(ReadCuesTest, SingleEarlierRecordIsConvertedNotDeleted) {
+    const QString path = file("one.cue");
+    ASSERT_TRUE(test::writeFile(path, RawRecord::sound("Only", "a.wav").b.left(380)));
+    read(path);
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(show.table().rowCount(), 1);
+    EXPECT_EQ(show.table().description(0), "Only");
+}
+
+TEST_F(ReadCuesTest, MissingSoundFileQuestion) {
+    std::vector<RawRecord> recs;
+    for (int i = 0; i < 10; ++i)
+        recs.push_back(RawRecord::sound(QByteArray("Cue ") + QByteArray::number(i + 1),
+                                        i == 4 ? "Gone\\Missing.WAV" : "a.wav"));
+    recs[2] = RawRecord::sound("Wait", "0");                  // numeric: no file needed
+    recs[3] = RawRecord::sound("DMX", "1,255").text(300, "3"); // command: no file needed
+    recs[6] = RawRecord::sound("Stream", "http://radio.com/live");
+    const QString path = file("ten.cue");
+    ASSERT_TRUE(test::writeFile(path, test::joinRecords(recs)));
+
+    prompts.answer(BtnNo);
+    read(path);
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    const Message& m = prompts.asked[0];
+    EXPECT_EQ(m.title, "Missing Sound File");
+    EXPECT_EQ(m.text, "Unable to find file:\n\rgone\\missing.wav\n\rfor Cue # 5\n\n\r"
+                      "Should loading continue?\n\r(Cancel to stop checking)");
+    EXPECT_EQ(m.buttons, unsigned(BtnYes | BtnNo | BtnCancel));
+    EXPECT_EQ(show.table().rowCount(), 10);
+    EXPECT_EQ(show.table().description(4), "Cue 5");
+    for (int i = 5; i < 10; ++i)
+        EXPECT_TRUE(show.table().description(i).isEmpty()) << i; // rows 6-10 present but empty
+
+    // Cancel stops the checking for the rest of this load.
+    recs[7] = RawRecord::sound("Also gone", "C:\\Show\\x.wav");
+    ASSERT_TRUE(test::writeFile(path, test::joinRecords(recs)));
+    prompts.asked.clear();
+    prompts.answer(BtnCancel);
+    read(path);
+    EXPECT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(show.table().description(9), "Cue 10");
+}
+
+TEST_F(ReadCuesTest, RereadWhileReadingIsSkipped) {
+    const QString path = file("s.cue");
+    ASSERT_TRUE(test::writeFile(path, RawRecord::sound("One", "a.wav").b));
+    show.setPath(path);
+    int nested = 0;
+    ReadHooks hooks;
+    hooks.endTableChange = [&] {
+        ++nested;
+        show.readCues({}); // re-entered through event processing: skipped
+    };
+    show.readCues(hooks);
+    EXPECT_EQ(nested, 1);
+    EXPECT_TRUE(show.loadFinished());
+}
+
+TEST_F(ReadCuesTest, BackupRotationKeepsTwoEarlierCopies) {
+    const QString path = file("show.cue");
+    ASSERT_TRUE(test::writeFile(path, RawRecord::sound("One", "a.wav").b));
+    for (const char* other : {"show240101120000.cue", "show240102120000.cue", "SHOW240103120000.cue",
+                              "show2.cue", "show2240101120000.cue", "show24010112000.cue"})
+        ASSERT_TRUE(test::writeFile(file(other), "x"));
+    read(path);
+    show.backups().setClock([] { return QDateTime(QDate(2026, 12, 13), QTime(14, 5, 6)); });
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(show.backups().request(show, false)); // every fifth request copies
+    EXPECT_TRUE(show.backups().request(show, false));
+    EXPECT_EQ(show.backups().counter(), 0);
+
+    EXPECT_TRUE(QFileInfo::exists(file("show261213140506.cue")));
+    EXPECT_FALSE(QFileInfo::exists(file("show240101120000.cue")));
+    EXPECT_TRUE(QFileInfo::exists(file("show240102120000.cue")));
+    EXPECT_TRUE(QFileInfo::exists(file("SHOW240103120000.cue")));
+    for (const char* kept : {"show.cue", "show2.cue", "show2240101120000.cue", "show24010112000.cue"})
+        EXPECT_TRUE(QFileInfo::exists(file(kept))) << kept;
+    EXPECT_EQ(test::readFile(file("show261213140506.cue")), test::readFile(path));
+    EXPECT_TRUE(show.file().isOpen()); // re-opened after the copy
+
+    // Forced: at once.
+    show.backups().setClock([] { return QDateTime(QDate(2026, 12, 13), QTime(14, 5, 7)); });
+    EXPECT_TRUE(show.backups().request(show, true, false));
+    EXPECT_FALSE(QFileInfo::exists(file("show240102120000.cue")));
+}
+
+TEST_F(ReadCuesTest, BackupSaveAsCopiesMediaAndPointsAtBareNames) {
+    QDir(dir.path()).mkpath("media");
+    ASSERT_TRUE(test::writeFile(file("media/Tone.wav"), "RIFFdata"));
+    const QString path = file("show.cue");
+    ASSERT_TRUE(test::writeFile(
+        path, test::joinRecords({RawRecord::sound("One", "media\\tone.wav"),
+                                 RawRecord::sound("Ctl", "1"),
+                                 RawRecord::sound("Vid", "media/Tone.wav;1.5,3").text(300, "4")})));
+    read(path);
+    const QString target = file("backup/new/copy.cue");
+    QString error;
+    ASSERT_TRUE(backupSaveAs(show, target, true, &error)) << error.toStdString();
+    EXPECT_EQ(test::readFile(file("backup/new/Tone.wav")), "RIFFdata");
+    std::vector<CueRecord> recs;
+    ASSERT_TRUE(readAllRecords(target, recs));
+    ASSERT_EQ(recs.size(), 3u);
+    EXPECT_EQ(recs[0].text(Field::FileName), "Tone.wav");
+    EXPECT_EQ(recs[1].text(Field::FileName), "1");
+    EXPECT_EQ(recs[2].text(Field::FileName), "Tone.wav;1.5,3");
+    EXPECT_EQ(test::readFile(path).mid(121, 20), RawRecord::sound("", "media\\tone.wav").b.mid(121, 20));
+}
