@@ -13,7 +13,7 @@ namespace tessaly::audio {
 std::unique_ptr<Source> openMidi(const std::string& path, AudioError& err);
 
 // Path of the General MIDI sound font to use, "" when none is installed.
-// TESSALY_SOUNDFONT in the environment overrides the search.
+// TESSALY_SOUNDFONT in the environment, when set, replaces the search.
 std::string findSoundFont();
 
 } // namespace tessaly::audio
