@@ -454,11 +454,11 @@ private:
                     return true;
                 continue;
             }
-            if (r == AVERROR(EAGAIN)) {
+            if (r == AVERROR(EAGAIN) && !draining_) {
                 feedPacket();
                 continue;
             }
-            if (r == AVERROR_EOF) {
+            if (r == AVERROR_EOF || r == AVERROR(EAGAIN)) {
                 if (!swrFlushed_) {
                     swrFlushed_ = true;
                     if (acceptBlock(convert(nullptr)))
@@ -476,9 +476,6 @@ private:
     }
 
     void feedPacket() {
-        if (draining_) {
-            return;
-        }
         for (;;) {
             if (network_)
                 armDeadline();

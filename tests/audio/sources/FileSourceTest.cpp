@@ -48,6 +48,10 @@ const FormatCase kFormats[] = {
     {"ac3", "f.ac3", "ac3", "-c:a ac3 -b:a 192k", 1536 + 256, 0.5},
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FormatTest : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatTest, DecodesToneWithChannelsLengthPitchAndLevel) {
@@ -126,7 +130,7 @@ TEST_P(FormatTest, SeekLandsOnTheExactFrame) {
     EXPECT_FALSE(src->seek(total + 1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, FormatTest, testing::ValuesIn(kFormats),
+INSTANTIATE_TEST_SUITE_P(FileSource, FormatTest, testing::ValuesIn(kFormats),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // Other rates are resampled to the engine rate with an exact length.
