@@ -248,6 +248,17 @@ TEST(FileSource, ReportsErrorsForBadFiles) {
     std::ofstream(text) << "These are the director's notes for act two, not a sound.\n";
     const std::string dir = fixturePath("folder.wav");
     std::filesystem::create_directories(dir);
+    // A proper WAV container around a codec nobody decodes (format tag 0x4242).
+    const std::string odd = fixturePath("odd-codec.wav");
+    {
+        const unsigned char header[44] = {
+            'R', 'I', 'F', 'F', 36 + 64, 0,    0,    0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
+            ' ', 16,  0,   0,   0,       0x42, 0x42, 2,   0,   0x44, 0xac, 0,   0,   0x10, 0xb1,
+            2,   0,   4,   0,   16,      0,    'd',  'a', 't', 'a',  64,   0,   0,   0};
+        std::ofstream out(odd, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(header), sizeof header);
+        out.write(std::string(64, '\x01').data(), 64);
+    }
 
     struct Case {
         std::string path;
@@ -258,6 +269,7 @@ TEST(FileSource, ReportsErrorsForBadFiles) {
         {dir, AudioError::FileOpen},
         {empty, AudioError::FileFormat},
         {text, AudioError::FileFormat},
+        {odd, AudioError::Codec},
     };
     for (const Case& c : cases) {
         AudioError err = AudioError::Ok;
