@@ -194,7 +194,8 @@ private:
             if (length_ > 0)
                 at = std::min(at, static_cast<double>(length_) / kEngineRate - kEndMargin);
             if (at <= 0.0 || !seekDemuxer(at))
-                return false;
+                break;
+            lostPlace_ = true; // until a landing works out
             target_ = frame;
             findPositionFromPts_ = true;
             tooLate_ = false;
@@ -207,6 +208,7 @@ private:
             if (!tooLate_) {
                 // Without a block the wanted frame lies past the real end.
                 position_ = got ? frame : nextOutPos_;
+                lostPlace_ = false;
                 return true;
             }
             preroll = preroll * 4 + 0.5;
@@ -217,7 +219,7 @@ private:
     // Decodes from the current point (or from the start, for a frame behind
     // it) up to `frame`: slow for far targets, but always exact.
     bool seekLinear(std::int64_t frame) {
-        if (frame < position_ || ended_ || findPositionFromPts_) {
+        if (frame < position_ || ended_ || lostPlace_) {
             if (!restart())
                 return false;
         }
@@ -308,7 +310,7 @@ private:
             return false;
         pendingFrames_ = pendingPos_ = 0;
         draining_ = swrFlushed_ = ended_ = false;
-        findPositionFromPts_ = tooLate_ = false;
+        findPositionFromPts_ = tooLate_ = lostPlace_ = false;
         startFromBeginning_ = true;
         target_ = 0;
         nextOutPos_ = 0;
@@ -350,6 +352,8 @@ private:
     // Positions the demuxer at or before `seconds` and
     // empties the decoder and resampler.
     bool seekDemuxer(double seconds) {
+        if (!fmt_ || !dec_)
+            return false;
         const std::int64_t ts =
             originPts_ + av_rescale_q(static_cast<std::int64_t>(seconds * AV_TIME_BASE),
                                       AV_TIME_BASE_Q, stream_->time_base);
@@ -443,6 +447,8 @@ private:
     // before target_ after a seek. False at the end of the stream.
     bool fillPending() {
         int errors = 0;
+        if (!fmt_ || !dec_)
+            ended_ = true; // a restart could not reopen the file
         while (!ended_) {
             const int r = avcodec_receive_frame(dec_, frame_);
             if (r == 0) {
@@ -575,6 +581,7 @@ private:
     bool startFromBeginning_ = false;
     bool findPositionFromPts_ = false;
     bool tooLate_ = false;
+    bool lostPlace_ = false; // the decoder is somewhere a failed seek left it
     bool sawAudio_ = false;
     bool draining_ = false;
     bool swrFlushed_ = false;

@@ -306,5 +306,26 @@ TEST(FileSource, TruncatedFilesPlayWhatTheyHave) {
     }
 }
 
+// A file that disappears while loaded (a pulled USB stick) must not crash
+// reading or seeking; what is decoded already may still play.
+TEST(FileSource, SurvivesTheFileDisappearing) {
+    if (!hasEncoder("libmp3lame"))
+        GTEST_SKIP() << "ffmpeg has no mp3 encoder";
+    const std::string path =
+        encode(writeTone("gone.wav", kEngineRate, 2, 3.0), "gone.mp3", "-c:a libmp3lame -b:a 128k");
+    ASSERT_FALSE(path.empty());
+    AudioError err;
+    auto src = openFile(path, {}, err);
+    ASSERT_TRUE(src) << describe(err);
+    std::vector<float> buf(2 * 4096);
+    ASSERT_EQ(src->read(buf.data(), 4096), 4096u);
+    std::filesystem::remove(path);
+    src->seek(0); // may fail: the file is gone
+    src->seek(44100);
+    while (src->read(buf.data(), 4096) > 0) {
+    }
+    EXPECT_LE(src->positionFrames(), src->lengthFrames());
+}
+
 } // namespace
 } // namespace tessaly::audio
