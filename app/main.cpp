@@ -7,6 +7,8 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/AppSettings.h"
 #include "app/Application.h"
@@ -24,6 +26,16 @@
 
 using namespace tessaly;
 
+namespace {
+QtMessageHandler g_defaultHandler = nullptr;
+// Keeps Qt's platform chatter that means nothing here off standard error.
+void qtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.contains(QLatin1String("does not support propagateSizeHints")))
+        return;
+    g_defaultHandler(type, context, text);
+}
+} // namespace
+
 int main(int argc, char** argv) {
     QStringList args;
     for (int i = 0; i < argc; ++i)
@@ -39,11 +51,18 @@ int main(int argc, char** argv) {
                      qPrintable(cl.error));
         return 2;
     }
+    // Qt wants a private runtime folder; make the usual one when the session has none.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QByteArray runtime = QDir::tempPath().toLocal8Bit() + "/runtime-" + QByteArray::number(::getuid());
+        ::mkdir(runtime.constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", runtime);
+    }
     // Without a display the program runs on Qt's offscreen platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    g_defaultHandler = qInstallMessageHandler(qtMessage);
     Application app(argc, argv);
     // The number format is fixed: "." decimal whatever the system's locale.
     std::setlocale(LC_NUMERIC, "C");
@@ -85,11 +104,18 @@ int main(int argc, char** argv) {
     setLogFailureHandler([](const QString& text) {
         QTimer::singleShot(0, [text] { tell(QStringLiteral("Log file problem"), text, MsgKind::Error); });
     });
-    SignalBridge signalBridge([&window] { window.close(); });
+    // The window's shutdown runs first, then the event loop ends, wherever a
+    // nested wait happened to be running when the signal came.
+    SignalBridge signalBridge([&window] {
+        window.close();
+        QCoreApplication::exit(0);
+        // When the signal comes before the event loop runs, end it as it starts.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { setApplicationTerminating(true); });
 
     // 4. Splash away, window up, event loop.
     window.show();
-    splash.finish(&window);
+    splash.close();
     return app.exec();
 }

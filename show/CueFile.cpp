@@ -45,6 +45,25 @@ bool CueFile::read(int index, CueRecord& record, QString* error) {
     return true;
 }
 
+bool CueFile::readAll(std::vector<CueRecord>& records, QString* error) {
+    records.clear();
+    if (!file_.isOpen())
+        return fail(error, QStringLiteral("No cue file is open."));
+    const int n = count();
+    records.resize(n);
+    if (n == 0)
+        return true;
+    const QByteArray all = (file_.seek(0), file_.read(static_cast<qint64>(n) * kRecordSize));
+    if (all.size() != static_cast<qint64>(n) * kRecordSize) {
+        records.resize(all.size() / kRecordSize);
+        return fail(error, QStringLiteral("Cannot read the cue file: %1").arg(file_.errorString()));
+    }
+    for (int i = 0; i < n; ++i)
+        std::memcpy(records[i].bytes().data(), all.constData() + static_cast<qint64>(i) * kRecordSize,
+                    kRecordSize);
+    return true;
+}
+
 bool CueFile::write(int index, const CueRecord& record, QString* error) {
     if (!file_.isOpen())
         return fail(error, QStringLiteral("No cue file is open."));

@@ -4,6 +4,7 @@
 // false with a message for the command that caused it.
 #include <QFile>
 #include <QString>
+#include <vector>
 
 #include "show/CueRecord.h"
 
@@ -19,6 +20,8 @@ public:
     // Whole records in the file; a trailing partial record is ignored.
     int count() const;
     bool read(int index, CueRecord& record, QString* error = nullptr);
+    // Every whole record, in one read.
+    bool readAll(std::vector<CueRecord>& records, QString* error = nullptr);
     // index < count overwrites, index == count appends. A failed append is
     // undone so the file never ends in a partial record.
     bool write(int index, const CueRecord& record, QString* error = nullptr);

@@ -29,7 +29,7 @@ Show::Show() = default;
 
 QString Show::folder() const { return path_.isEmpty() ? QString() : QFileInfo(path_).absolutePath(); }
 
-void Show::readCues(const ReadHooks& hooks) {
+void Show::readCues(const ReadHooks& hooks, int settleMs) {
     // 1. Never re-entered while a read is running (waits process events).
     if (reading_)
         return;
@@ -101,12 +101,18 @@ void Show::readCues(const ReadHooks& hooks) {
         return;
     }
 
-    // 5. The earlier layout shows itself in record 0's start time.
+    // 5. The earlier layout shows itself in record 0's start time. The power
+    // cue sits at the same place in both layouts, so a file that fails the
+    // version check (step 6) is rejected before anything converts it.
     CueRecord first;
     bool formatOk = file_.read(0, first, &error);
-    if (formatOk) {
+    auto versionOk = [&] {
+        const QString power = first.text(Field::PowerCue);
+        return power.isEmpty() || QStringLiteral("1234").contains(power[0]);
+    };
+    if (formatOk && versionOk()) {
         const double start = first.real(Field::StartTime);
-        formatOk = std::isfinite(start);
+        formatOk = std::isfinite(start); // a start time that cannot be shown: rejected
         if (formatOk && FormatGeneral(start).contains(QLatin1Char('E'))) {
             convertLegacy();
             count = file_.count();
@@ -115,8 +121,7 @@ void Show::readCues(const ReadHooks& hooks) {
     }
 
     // 6. Version check.
-    const QString power = first.text(Field::PowerCue);
-    if (!formatOk || (!power.isEmpty() && !QStringLiteral("1234").contains(power[0]))) {
+    if (!formatOk || !versionOk()) {
         tell(QStringLiteral("Tessaly file mismatch"),
              QStringLiteral("Cue file appears to be from an earlier version. Please import it "
                             "before use."),
@@ -130,12 +135,11 @@ void Show::readCues(const ReadHooks& hooks) {
     call(hooks.beginTableChange);
     table_.beginRebuild(count);
     const RowContext ctx{folder(), logLevel() > 0};
-    for (int i = 0; i < count; ++i) {
-        CueRecord rec;
-        if (!file_.read(i, rec, &error)) {
-            Log(error);
-            break;
-        }
+    std::vector<CueRecord> records;
+    if (!file_.readAll(records, &error))
+        Log(error);
+    for (int i = 0; i < static_cast<int>(records.size()) && i < count; ++i) {
+        const CueRecord& rec = records[i];
         table_.setRowFromRecord(i, rec, ctx);
         call(hooks.offerMasterLevel, rec.integer(Field::MasterLevel));
         if (!checkMissingFile(i, hooks))
@@ -147,7 +151,7 @@ void Show::readCues(const ReadHooks& hooks) {
     call(hooks.startVideoPlayers, table_.facts());
 
     // 11.
-    Wait(100);
+    Wait(settleMs);
     call(hooks.finished);
     loadFinished_ = true;
     call(hooks.captionChanged);

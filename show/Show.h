@@ -41,8 +41,9 @@ public:
     bool reading() const { return reading_; }
     bool loadFinished() const { return loadFinished_; }
 
-    // Opens the current cue file and rebuilds the table from it.
-    void readCues(const ReadHooks& hooks);
+    // Opens the current cue file and rebuilds the table from it. The read
+    // ends by letting events run for settleMs (players and views catch up).
+    void readCues(const ReadHooks& hooks, int settleMs = 100);
 
     // Program folder, reported in the missing-file log line.
     void setProgramFolder(const QString& folder) { programFolder_ = folder; }

@@ -1,0 +1,107 @@
+// Settings defaults and round trip, command-line rules, the main window's
+// caption and first activation.
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "app/AppSettings.h"
+#include "app/CommandLine.h"
+#include "app/MainWindow.h"
+#include "core/IniFile.h"
+#include "core/Wait.h"
+#include "support/CueFixtures.h"
+#include "support/ScriptedPrompter.h"
+
+using namespace tessaly;
+
+TEST(AppSettings, DefaultsWhenTheFileIsEmptyOrUnreadable) {
+    IniFile ini;
+    ini.writeString("Settings", "Runmode", "x3"); // unreadable: default
+    ini.writeString("settings", "ClkColor", "255");
+    AppSettings s;
+    s.load(ini);
+    EXPECT_EQ(s.runMode, 0);
+    EXPECT_EQ(s.clkColor, 255);
+    EXPECT_EQ(s.style, "Charcoal Dark Slate");
+    EXPECT_EQ(s.bgndColor, -16777201);
+    EXPECT_EQ(s.playKey, 13);
+    EXPECT_EQ(s.bufferLen, 500);
+    EXPECT_EQ(s.oscAddress, "/vxsound");
+    EXPECT_EQ(s.mixerPort, 10023);
+    EXPECT_EQ(s.lastCueFile, "No File");
+    EXPECT_TRUE(s.syncUdp);
+    EXPECT_TRUE(s.dmxUsb);
+    EXPECT_EQ(s.midiInPort, "None");
+}
+
+TEST(AppSettings, ShutdownRoundTripAndItsExceptions) {
+    AppSettings s;
+    s.runMode = 2; // Num Pad: the Play key is not written
+    s.playKey = 32;
+    s.top = 11;
+    s.secondVideo = "net";
+    s.recentFiles = {"/a.cue", "/b.cue"};
+    s.speakerNames = {"Card A", "Card B"};
+    s.font.name = "Arial";
+    s.getPlay = true;
+    IniFile ini;
+    ini.writeInteger("Settings", "Top", 500);
+    ini.writeString("RecentFiles", "Item7", "stale");
+    s.saveAtShutdown(ini, /*windowNormal=*/false);
+    EXPECT_EQ(ini.readInteger("Settings", "Top", 0), 500); // maximised: placement kept
+    EXPECT_FALSE(ini.valueExists("Settings", "PlayKey"));
+    EXPECT_EQ(ini.readString("Settings", "SecondVideo", ""), "NET");
+    EXPECT_FALSE(ini.valueExists("RecentFiles", "Item7"));
+
+    AppSettings back;
+    back.load(ini);
+    EXPECT_EQ(back.runMode, 2);
+    EXPECT_EQ(back.recentFiles, s.recentFiles);
+    EXPECT_EQ(back.speakerNames, s.speakerNames);
+    EXPECT_EQ(back.font.name, "Arial");
+    EXPECT_FALSE(back.sendPlay); // GetPlay forces SendPlay off
+
+    s.saveAtShutdown(ini, true);
+    EXPECT_EQ(ini.readInteger("Settings", "Top", 0), 11);
+}
+
+TEST(CommandLine, OptionsAndCueFileResolution) {
+    const CommandLine cl = parseCommandLine({"tessaly", "--settings", "/x/t.ini", "--audio",
+                                             "wav:/tmp/c.wav,8", "--batch", "show.cue"});
+    EXPECT_EQ(cl.settingsFile, "/x/t.ini");
+    EXPECT_EQ(cl.audio, "wav:/tmp/c.wav,8");
+    EXPECT_TRUE(cl.batch);
+    EXPECT_EQ(cl.cueFile, "show.cue");
+    EXPECT_TRUE(cl.error.isEmpty());
+    EXPECT_FALSE(parseCommandLine({"tessaly", "--audio", "speaker"}).error.isEmpty());
+    EXPECT_FALSE(parseCommandLine({"tessaly", "--bogus"}).error.isEmpty());
+
+    EXPECT_EQ(resolveCueArgument("/abs/show.cue", "/prog"), "/abs/show.cue");
+    EXPECT_EQ(resolveCueArgument("nowhere-here.cue", "/prog"), "/prog/nowhere-here.cue");
+}
+
+TEST(MainWindow, OpensTheCommandLineShowAtFirstActivation) {
+    QTemporaryDir dir;
+    test::ScriptedPrompter prompts;
+    const QString cue = dir.filePath("show.cue");
+    test::writeFile(dir.filePath("a.wav"), "RIFF");
+    ASSERT_TRUE(test::writeFile(cue, test::joinRecords({test::RawRecord::sound("One", "a.wav"),
+                                                         test::RawRecord::sound("Two", "a.wav")})));
+    AppSettings settings;
+    CommandLine cl;
+    cl.cueFile = cue;
+    MainWindow w(settings, cl, dir.filePath("t.ini"));
+    EXPECT_EQ(w.windowTitle(), "Tessaly Premium Plus - Please Open your Cue file");
+    QSignalSpy spy(&w, &MainWindow::firstActivationDone);
+    w.show();
+    ASSERT_TRUE(WaitUntil([&] { return spy.count() > 0; }, 5000));
+    EXPECT_EQ(w.windowTitle(), "Tessaly Premium Plus - using " + cue);
+    EXPECT_EQ(w.cueList()->model()->rowCount(), 2);
+    EXPECT_EQ(w.cueList()->model()->index(1, 2).data().toString(), "Two");
+    EXPECT_EQ(w.cueList()->model()->index(1, 0).data().toInt(), 2);
+    EXPECT_EQ(w.selectedRow(), 0);
+    EXPECT_EQ(w.typeList().items.size(), 7); // built even without auto-open
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_EQ(IniFile(dir.filePath("t.ini")).readString("CueFile", "Last", ""), cue);
+}

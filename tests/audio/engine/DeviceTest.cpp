@@ -1,0 +1,211 @@
+// Devices clocked in real time: the null output, the WAV capture and, when a
+// JACK server can be started, a real PortAudio stream.
+#include "audio/engine/Engine.h"
+#include "audio/io/WavFile.h"
+#include "tests/audio/engine/TestSources.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace tessaly::audio;
+using namespace tessaly::audio::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path tempFile(const std::string& name) {
+    return fs::temp_directory_path() /
+           ("tessaly_engine_" + std::to_string(::getpid()) + "_" + name);
+}
+
+void sleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+} // namespace
+
+TEST(DeviceTest, DeviceOptionReplacesTheList) {
+    struct Case {
+        std::string option;
+        int channels;
+    };
+    for (const Case& k : {Case{"null", 2}, Case{"null,8", 8}, Case{"wav:/tmp/x.wav", 2},
+                          Case{"wav:/tmp/x,y.wav,4", 4}}) {
+        SCOPED_TRACE(k.option);
+        EngineConfig cfg;
+        cfg.devices = k.option;
+        cfg.updateThreads = 0;
+        Engine e(cfg);
+        ASSERT_EQ(e.deviceCount(), 1);
+        DeviceInfo info;
+        ASSERT_TRUE(e.deviceInfo(1, info));
+        EXPECT_EQ(info.channels, k.channels);
+        EXPECT_FALSE(info.name.empty());
+    }
+}
+
+TEST(DeviceTest, NullDeviceConsumesInRealTime) {
+    EngineConfig cfg;
+    cfg.devices = "null";
+    Engine e(cfg);
+    ASSERT_TRUE(e.initDevice(1));
+    ASSERT_TRUE(e.startDevice(1));
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::uint64_t f0 = e.framesOut(1);
+    sleepMs(500);
+    const std::uint64_t f1 = e.framesOut(1);
+    const double secs =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_NEAR(static_cast<double>(f1 - f0), secs * kEngineRate, 0.05 * kEngineRate);
+    float buf[8];
+    EXPECT_FALSE(e.render(1, buf, 1)); // the clock owns a started device
+    EXPECT_EQ(e.lastError(), AudioError::Busy);
+    EXPECT_TRUE(e.stopDevice(1));
+    EXPECT_TRUE(e.freeDevice(1));
+}
+
+TEST(DeviceTest, CaptureWritesExactlyWhatItPlays) {
+    const fs::path path = tempFile("capture.wav");
+    {
+        EngineConfig cfg;
+        cfg.devices = "wav:" + path.string();
+        cfg.updateThreads = 2;
+        Engine e(cfg);
+        ASSERT_TRUE(e.initDevice(1));
+        ASSERT_TRUE(e.startDevice(1));
+        sleepMs(100); // some silence first
+        const Handle ch = e.createChannel(sineSource(kEngineRate, 1000, 0.5f));
+        const Handle mx = e.createMixer();
+        Routing r;
+        r.rampIn = false;
+        ASSERT_TRUE(e.addToMixer(mx, ch, r));
+        std::atomic<int> ended{0};
+        Notification end;
+        end.event = NotifyEvent::End;
+        end.proc = [&](Handle, Handle, std::int64_t) { ++ended; };
+        e.setDispatcher([](std::function<void()> fn) { fn(); });
+        ASSERT_NE(e.addNotification(ch, end), 0u);
+        ASSERT_TRUE(e.play(mx));
+        sleepMs(1300);
+        // Mid-run the file is already a valid WAV holding what was flushed.
+        WavData mid;
+        ASSERT_TRUE(readWav(path.string(), mid));
+        EXPECT_EQ(mid.channels, 2);
+        EXPECT_GE(mid.frames(), static_cast<std::size_t>(kEngineRate / 2));
+        sleepMs(300);
+        EXPECT_EQ(ended.load(), 1);
+        EXPECT_EQ(e.state(mx), PlayState::Stopped);
+        ASSERT_TRUE(e.stopDevice(1));
+        ASSERT_TRUE(e.freeDevice(1));
+    }
+    WavData wav;
+    ASSERT_TRUE(readWav(path.string(), wav));
+    ASSERT_EQ(wav.channels, 2);
+    ASSERT_EQ(wav.sampleRate, kEngineRate);
+    std::size_t first = wav.frames(), last = 0;
+    for (std::size_t i = 0; i < wav.frames(); ++i) {
+        if (wav.samples[2 * i] != 0.0f || wav.samples[2 * i + 1] != 0.0f) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    ASSERT_LT(first, wav.frames());
+    // The sine starts at 0: the first non-zero sample is frame 1 of the tone.
+    const std::size_t start = first - 1;
+    const std::size_t length = last - start + 1;
+    EXPECT_NEAR(static_cast<double>(length), kEngineRate, 256);
+    double worst = 0;
+    for (std::size_t i = 0; i + start < wav.frames() && i < kEngineRate; ++i) {
+        const double want =
+            0.5 * std::sin(2 * M_PI * 1000.0 * static_cast<double>(i) / kEngineRate);
+        worst = std::max(worst, std::abs(wav.samples[2 * (start + i)] - want));
+    }
+    EXPECT_LT(worst, 1e-6);
+    fs::remove(path);
+}
+
+namespace {
+
+// A JACK server with its dummy driver: a sound card clocked in real time.
+class JackServer {
+public:
+    explicit JackServer(const std::string& name) : name_(name) {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+            std::freopen("/dev/null", "w", stdout);
+            std::freopen("/dev/null", "w", stderr);
+            ::execlp("jackd", "jackd", "--no-realtime", "-n", name.c_str(), "-d", "dummy", "-r",
+                     "44100", "-p", "256", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        sleepMs(1000);
+        int status = 0;
+        if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_)
+            pid_ = -1; // exited at once: not available
+    }
+    ~JackServer() { kill(); }
+    bool running() const { return pid_ > 0; }
+    void kill() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+private:
+    std::string name_;
+    pid_t pid_ = -1;
+};
+
+} // namespace
+
+TEST(DeviceTest, PortAudioThroughJackPlaysAndReportsAVanishedServerOnce) {
+    const std::string server = "tessaly_engine_" + std::to_string(::getpid());
+    ::setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+    ::setenv("JACK_NO_START_SERVER", "1", 1);
+    JackServer jack(server);
+    if (!jack.running())
+        GTEST_SKIP() << "jackd could not start";
+    Engine e(EngineConfig{});
+    int device = 0;
+    for (int n = 1; n <= e.deviceCount(); ++n) {
+        DeviceInfo info;
+        ASSERT_TRUE(e.deviceInfo(n, info));
+        if (info.name.find("JACK") != std::string::npos)
+            device = n;
+    }
+    if (device == 0)
+        GTEST_SKIP() << "PortAudio lists no JACK output";
+    ASSERT_TRUE(e.initDevice(device));
+    ASSERT_TRUE(e.startDevice(device));
+    std::atomic<int> failures{0};
+    e.setDispatcher([](std::function<void()> fn) { fn(); });
+    e.setDeviceFailureHandler([&](int) { ++failures; });
+    const Handle ch = e.createChannel(sineSource(10 * kEngineRate, 440, 0.5f));
+    const Handle mx = e.createMixer();
+    ASSERT_TRUE(e.addToMixer(mx, ch));
+    ASSERT_TRUE(e.play(mx));
+    const std::uint64_t f0 = e.framesOut(device);
+    sleepMs(500);
+    EXPECT_GT(e.framesOut(device), f0 + kEngineRate / 4);
+    EXPECT_GT(e.position(ch), 0);
+
+    jack.kill(); // the device vanishes while playing
+    for (int i = 0; i < 60 && failures.load() == 0; ++i)
+        sleepMs(100);
+    EXPECT_TRUE(e.deviceFailed(device));
+    sleepMs(1500);
+    EXPECT_EQ(failures.load(), 1);
+    EXPECT_TRUE(e.freeDevice(device));
+}

@@ -1,0 +1,76 @@
+#pragma once
+// Starts the real tessaly binary the way a remote or a script would: batch
+// mode (message boxes to standard error), its own settings file, the null
+// or a capture audio device.
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <csignal>
+
+namespace tessaly::test {
+
+inline QString tessalyBinary() { return QStringLiteral(TESSALY_BINARY); }
+
+class TessalyProcess {
+public:
+    explicit TessalyProcess(QStringList args) : args_(std::move(args)) {
+        proc_.setProgram(tessalyBinary());
+        proc_.setArguments(args_);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        proc_.setProcessEnvironment(env);
+    }
+    ~TessalyProcess() {
+        if (proc_.state() != QProcess::NotRunning) {
+            proc_.kill();
+            proc_.waitForFinished(5000);
+        }
+    }
+    bool start() {
+        proc_.start();
+        return proc_.waitForStarted(5000);
+    }
+    // Sends SIGTERM and waits for the orderly shutdown.
+    bool terminate(int timeoutMs = 10000) {
+        ::kill(static_cast<pid_t>(proc_.processId()), SIGTERM);
+        return proc_.waitForFinished(timeoutMs);
+    }
+    bool waitForExit(int timeoutMs) { return proc_.waitForFinished(timeoutMs); }
+    // Polls until the condition holds, reading output meanwhile.
+    template <typename F>
+    bool waitFor(F condition, int timeoutMs) {
+        QElapsedTimer t;
+        t.start();
+        while (!condition()) {
+            if (t.elapsed() > timeoutMs || proc_.state() == QProcess::NotRunning)
+                return condition();
+            proc_.waitForReadyRead(50);
+            collect();
+        }
+        return true;
+    }
+    QString stderrText() {
+        collect();
+        return err_;
+    }
+    QString stdoutText() {
+        collect();
+        return out_;
+    }
+    int exitCode() const { return proc_.exitCode(); }
+    QProcess::ExitStatus exitStatus() const { return proc_.exitStatus(); }
+    QProcess& process() { return proc_; }
+
+private:
+    void collect() {
+        err_ += QString::fromUtf8(proc_.readAllStandardError());
+        out_ += QString::fromUtf8(proc_.readAllStandardOutput());
+    }
+    QStringList args_;
+    QProcess proc_;
+    QString err_, out_;
+};
+
+} // namespace tessaly::test
