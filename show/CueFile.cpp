@@ -16,9 +16,13 @@ bool fail(QString* error, const QString& what) {
 bool CueFile::open(const QString& path, QString* error) {
     close();
     file_.setFileName(path);
-    if (!file_.open(QIODevice::ReadWrite))
-        return fail(error, QStringLiteral("Cannot open %1: %2").arg(path, file_.errorString()));
-    return true;
+    if (file_.open(QIODevice::ReadWrite))
+        return true;
+    // A show on a read-only medium still opens and plays; changes to it fail
+    // with a message when they are written.
+    if (QFile::exists(path) && file_.open(QIODevice::ReadOnly))
+        return true;
+    return fail(error, QStringLiteral("Cannot open %1: %2").arg(path, file_.errorString()));
 }
 
 void CueFile::close() {
@@ -67,6 +71,8 @@ bool CueFile::readAll(std::vector<CueRecord>& records, QString* error) {
 bool CueFile::write(int index, const CueRecord& record, QString* error) {
     if (!file_.isOpen())
         return fail(error, QStringLiteral("No cue file is open."));
+    if (!file_.isWritable())
+        return fail(error, QStringLiteral("The cue file %1 is read-only.").arg(path()));
     const int n = count();
     if (index < 0 || index > n)
         return fail(error, QStringLiteral("Cue record %1 does not exist.").arg(index + 1));
