@@ -14,6 +14,7 @@ namespace tessaly::audio {
 
 class TempoStream : public Source {
 public:
+    // `inner` must not be null; the tempo stream owns and frees it.
     explicit TempoStream(std::unique_ptr<Source> inner);
     ~TempoStream() override;
     TempoStream(const TempoStream&) = delete;
@@ -32,7 +33,8 @@ public:
     std::size_t read(float* out, std::size_t frames) override;
     // Seeks the inner source and clears the tempo processing.
     bool seek(std::int64_t frame) override;
-    // The inner position of the next frame delivered.
+    // The inner position of the next frame delivered: exact at tempo 0,
+    // within about 20 ms while the processor runs (its window latency).
     std::int64_t positionFrames() const override;
     bool isEightBit() const override;
     bool canSeek() const override;
