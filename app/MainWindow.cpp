@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QNetworkInterface>
+#include <QActionGroup>
+#include <QSlider>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <cmath>
@@ -26,6 +28,7 @@
 #include "core/Log.h"
 #include "core/Prompter.h"
 #include "core/Wait.h"
+#include "playback/AudioDevices.h"
 
 namespace tessaly {
 namespace {
@@ -77,6 +80,17 @@ void MainWindow::create() {
     QPalette pal = clockLabel_->palette();
     pal.setColor(QPalette::WindowText, colorOf(settings_.clkColor, pal));
     clockLabel_->setPalette(pal);
+    // The machine's master volume ("Windows Volume").
+    auto* mVolCaption = new QLabel(QStringLiteral("Master Volume"), central);
+    mVol_ = new QSlider(Qt::Horizontal, central);
+    mVol_->setObjectName(QStringLiteral("MVol"));
+    mVol_->setRange(0, 100);
+    mVol_->setFixedWidth(160);
+    mVolLabel_ = new QLabel(central);
+    mVolLabel_->setMinimumWidth(32);
+    top->addWidget(mVolCaption);
+    top->addWidget(mVol_);
+    top->addWidget(mVolLabel_);
     top->addStretch(1);
     top->addWidget(clockLabel_);
     layout->addLayout(top);
@@ -132,11 +146,16 @@ void MainWindow::create() {
     show_.setPath(current);
 
     // 12.-21. The subsystems, in their start-up order.
-    masterLevel_ = settings_.masterLevel;
-    subsystems_ = createSubsystems();
-    StartContext context{settings_, commandLine_, show_};
+    subsystems_ = createSubsystems(services_);
+    StartContext context{settings_, commandLine_, show_, services_, settingsPath_};
     for (auto& s : subsystems_)
         s->start(context);
+    // 13. The master volume slider shows what start-up chose.
+    mVol_->setValue(services_.audio ? services_.audio->masterSlider() : settings_.masterLevel);
+    mVolLabel_->setText(QString::number(mVol_->value()));
+    connect(mVol_, &QSlider::valueChanged, this, &MainWindow::MVolChange);
+    if (services_.audio)
+        curveActions_[static_cast<int>(services_.audio->volumeCurve())]->setChecked(true);
 
     // 18. The clock.
     clockFormat_ = qtClockFormat(settings_.clock);
@@ -161,6 +180,45 @@ void MainWindow::buildMenus() {
     autoOpenAction_->setCheckable(true);
     autoOpenAction_->setChecked(settings_.autoOpen);
     connect(autoOpenAction_, &QAction::toggled, this, [this](bool on) { settings_.autoOpen = on; });
+
+    QMenu* master = options->addMenu(QStringLiteral("Set Master Volume"));
+    auto* masterGroup = new QActionGroup(this);
+    QAction* fromCueFile = master->addAction(QStringLiteral("From Cue File"));
+    fromCueFile->setToolTip(QStringLiteral("Master Volume set by last cue"));
+    QAction* fromStart = master->addAction(QStringLiteral("From Program Start"));
+    fromStart->setToolTip(QStringLiteral("Master Volume set by last use"));
+    for (QAction* a : {fromCueFile, fromStart}) {
+        a->setCheckable(true);
+        masterGroup->addAction(a);
+    }
+    (settings_.setMVol ? fromStart : fromCueFile)->setChecked(true);
+    connect(fromCueFile, &QAction::triggered, this, [this] { settings_.setMVol = false; });
+    connect(fromStart, &QAction::triggered, this, [this] { settings_.setMVol = true; });
+
+    QMenu* curve = options->addMenu(QStringLiteral("Set Volume Curve"));
+    auto* curveGroup = new QActionGroup(this);
+    const char* curveNames[3] = {"Linear", "Logarithmic", "Extended Fade"};
+    for (int i = 0; i < 3; ++i) {
+        curveActions_[i] = curve->addAction(QString::fromLatin1(curveNames[i]));
+        curveActions_[i]->setCheckable(true);
+        curveGroup->addAction(curveActions_[i]);
+        connect(curveActions_[i], &QAction::triggered, this, [this, i] { setVolumeCurve(i); });
+    }
+    curveActions_[std::clamp(settings_.volumeCurve, 0, 2)]->setChecked(true);
+}
+
+void MainWindow::MVolChange(int value) {
+    mVolLabel_->setText(QString::number(value));
+    if (services_.audio)
+        services_.audio->setMasterSlider(value);
+    settings_.masterLevel = value;
+}
+
+// LinearClick, Logarithmic1Click and ExtFade1Click.
+void MainWindow::setVolumeCurve(int curve) {
+    settings_.volumeCurve = curve;
+    if (services_.audio)
+        services_.audio->setVolumeCurve(static_cast<playback::VolumeCurveChoice>(curve));
 }
 
 void MainWindow::tickClock() {
@@ -172,8 +230,9 @@ show::ReadHooks MainWindow::readHooks() {
     h.beginTableChange = [this] { model_->beginTableChange(); };
     h.endTableChange = [this] { model_->endTableChange(); };
     h.offerMasterLevel = [this](int level) {
-        if (!settings_.setMVol)
-            masterLevel_ = std::max(masterLevel_, level);
+        // "From Cue File": the slider rises to the largest level stored in the show.
+        if (!settings_.setMVol && level > mVol_->value())
+            mVol_->setValue(std::min(level, 100));
     };
     h.captionChanged = [this] { updateCaption(); };
     return h;
@@ -370,7 +429,6 @@ void MainWindow::shutdownClose() {
         settings_.width = width();
         settings_.height = height();
     }
-    settings_.masterLevel = masterLevel_;
     if (!show_.path().isEmpty())
         settings_.lastCueFile = show_.path();
     IniFile ini(settingsPath_);

@@ -9,6 +9,7 @@
 
 #include "app/AppSettings.h"
 #include "app/CommandLine.h"
+#include "app/Services.h"
 #include "app/Subsystem.h"
 #include "show/CueTypes.h"
 #include "show/Show.h"
@@ -17,6 +18,7 @@ class QGroupBox;
 class QLabel;
 class QTableView;
 class QAction;
+class QSlider;
 
 namespace tessaly {
 
@@ -29,6 +31,7 @@ public:
     ~MainWindow() override;
 
     show::Show& currentShow() { return show_; }
+    Services& services() { return services_; }
     const AppSettings& settings() const { return settings_; }
     QTableView* cueList() const { return cueList_; }
     const show::TypeList& typeList() const { return typeList_; }
@@ -69,6 +72,8 @@ private:
 
     void OpenCueFileClick();
     void BackupSaveAsClick();
+    void MVolChange(int value);
+    void setVolumeCurve(int curve);
 
     AppSettings& settings_;
     const CommandLine& commandLine_;
@@ -76,6 +81,7 @@ private:
     show::Show show_;
     show::TypeList typeList_;
     QStringList advanceList_;
+    Services services_;
     std::vector<std::unique_ptr<Subsystem>> subsystems_;
 
     CueListModel* model_ = nullptr;
@@ -85,8 +91,9 @@ private:
     QTimer clockTimer_;
     QString clockFormat_;
     QAction* autoOpenAction_ = nullptr;
-
-    int masterLevel_ = 80;
+    QSlider* mVol_ = nullptr;
+    QLabel* mVolLabel_ = nullptr;
+    QAction* curveActions_[3] = {};
     bool deferredPosted_ = false;
     bool firstActivationRun_ = false;
     bool closed_ = false;

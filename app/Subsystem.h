@@ -3,6 +3,7 @@
 // down at shutdown: the sound engine, the network endpoints, play-button
 // sync, DMX, MIDI, the video and lighting links. The main window calls them
 // in the order of createSubsystems(); each link plugs itself in there.
+#include <QString>
 #include <memory>
 #include <vector>
 
@@ -14,10 +15,14 @@ namespace show {
 class Show;
 }
 
+struct Services;
+
 struct StartContext {
     AppSettings& settings;
     const CommandLine& commandLine;
     show::Show& show;
+    Services& services;
+    QString settingsPath; // for settings that are written at once
 };
 
 class Subsystem {
@@ -35,6 +40,6 @@ public:
 
 // The subsystems in start-up order: sound engine and default device, master
 // volume, OSC and UDP endpoints, play-button sync, DMX, MIDI.
-std::vector<std::unique_ptr<Subsystem>> createSubsystems();
+std::vector<std::unique_ptr<Subsystem>> createSubsystems(Services& services);
 
 } // namespace tessaly

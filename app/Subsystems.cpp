@@ -1,10 +1,12 @@
+#include "app/AudioSubsystem.h"
 #include "app/Subsystem.h"
 
 namespace tessaly {
 
-std::vector<std::unique_ptr<Subsystem>> createSubsystems() {
+std::vector<std::unique_ptr<Subsystem>> createSubsystems(Services& services) {
     std::vector<std::unique_ptr<Subsystem>> list;
-    // Each subsystem is added here, in start-up order, as it is built.
+    // In start-up order; each subsystem is added here as it is built.
+    list.push_back(std::make_unique<AudioSubsystem>(services));
     return list;
 }
 
