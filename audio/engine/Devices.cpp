@@ -14,6 +14,10 @@ namespace tessaly::audio::engine {
 
 namespace {
 
+// Set once a stream was abandoned: PortAudio would try to close it on
+// termination and wait for ever, so it stays initialised.
+std::atomic<bool> g_paAbandoned{false};
+
 int parseChannels(std::string& text, int fallback) {
     // "NAME,CH": a trailing ",digits" is the channel count.
     const auto comma = text.rfind(',');
@@ -88,6 +92,11 @@ public:
             Pa_CloseStream(stream_);
             stream_ = nullptr;
         }
+    }
+    void abandon() override {
+        stream_ = nullptr; // leaked on purpose: closing it can hang
+        started_ = false;
+        g_paAbandoned.store(true);
     }
     bool alive() const override {
         return !started_ || (!finished_.load() && stream_ && Pa_IsStreamActive(stream_) == 1);
@@ -280,7 +289,7 @@ bool portAudioUp() {
 
 void portAudioDown() {
     std::lock_guard<std::mutex> lock(g_paMutex);
-    if (g_paUsers > 0 && --g_paUsers == 0)
+    if (g_paUsers > 0 && --g_paUsers == 0 && !g_paAbandoned.load())
         Pa_Terminate();
 }
 

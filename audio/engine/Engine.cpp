@@ -125,6 +125,8 @@ EngineImpl::~EngineImpl() {
         service.join();
     std::lock_guard<std::mutex> lock(apiMutex);
     for (auto& d : devices) {
+        if (d->backend && d->failed.load())
+            d->backend->abandon();
         if (d->backend)
             d->backend->close();
         d->started = false;
@@ -479,6 +481,8 @@ bool Engine::stopDevice(int n) {
         return fail(AudioError::Device);
     if (!d->initialised)
         return fail(AudioError::Init);
+    if (d->failed.load())
+        d->backend->abandon();
     d->backend->stop();
     d->started = false;
     succeed();
@@ -494,6 +498,8 @@ bool Engine::freeDevice(int n) {
         return fail(AudioError::Device);
     if (!d->initialised)
         return fail(AudioError::Init);
+    if (d->failed.load())
+        d->backend->abandon();
     d->backend->close();
     d->started = false;
     const int used = d->mixerSlots.load();

@@ -277,6 +277,9 @@ public:
     virtual void close() = 0;
     // False once the output stopped on its own (device gone).
     virtual bool alive() const { return true; }
+    // The device is gone: forget it without calling into its driver, which may
+    // wait for ever on a vanished server.
+    virtual void abandon() {}
 };
 
 enum class DeviceKind { PortAudio, Null, Wav };
