@@ -1267,7 +1267,18 @@ bool Engine::removeSampleProc(Handle proc) {
     return true;
 }
 
-bool Engine::render(int device, float* out, std::size_t frames) {
+void Engine::fillRings() {
+    ApiLock api(*impl_);
+    for (auto& slot : impl_->fillSlots) {
+        Channel* c = slot.load(std::memory_order_acquire);
+        if (!c)
+            continue;
+        std::lock_guard<std::mutex> lock(c->fillMutex);
+        fillChannel(*c, static_cast<std::int64_t>(c->capacity));
+    }
+}
+
+bool Engine::render(int device, float* out, std::size_t frames, bool fillInline) {
     DeviceState* d = nullptr;
     {
         ApiLock lock(*impl_);
@@ -1279,7 +1290,7 @@ bool Engine::render(int device, float* out, std::size_t frames) {
         if (d->started)
             return fail(AudioError::Busy);
     }
-    mixDevice(*d, out, frames, true);
+    mixDevice(*d, out, frames, fillInline);
     succeed();
     return true;
 }

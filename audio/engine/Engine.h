@@ -208,8 +208,11 @@ public:
     Handle addSampleProc(Handle channel, SampleProc proc, void* user);
     bool removeSampleProc(Handle proc);
 
-    // Offline rendering (device not started): exactly what the device callback does.
-    bool render(int device, float* out, std::size_t frames);
+    // Offline rendering (device not started): exactly what the device callback
+    // does. With fillInline each ring is topped up first, as the update
+    // threads would; without it the caller fills them with fillRings().
+    bool render(int device, float* out, std::size_t frames, bool fillInline = true);
+    void fillRings();
     bool renderMixer(Handle mixer, float* out, std::size_t frames);
 
 private:
