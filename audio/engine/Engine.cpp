@@ -281,7 +281,7 @@ void EngineImpl::removeNotificationLocked(NotifySlot* s) {
         std::lock_guard<std::mutex> lock(c->fillMutex);
         for (auto it = c->jumps.begin(); it != c->jumps.end();) {
             if (it->notification == s->handle) {
-                if (!s->spec.once)
+                if (!s->dead.load()) // a one-time loop that has not happened yet
                     removeJumpLocked(*c, *it);
                 it = c->jumps.erase(it);
             } else {
@@ -848,7 +848,29 @@ bool Engine::setLooping(Handle channel, bool loop) {
     Channel* c = impl_->channelFor(channel);
     if (!c)
         return fail(AudioError::Handle);
-    c->looping.store(loop);
+    if (tl_inAudio) {
+        c->looping.store(loop);
+        return succeed(), true;
+    }
+    std::lock_guard<std::mutex> fill(c->fillMutex);
+    const bool was = c->looping.exchange(loop);
+    if (loop && !was && c->sourceEnded) {
+        // The ring already holds the end: carry on from the start instead.
+        c->flushing.store(1, std::memory_order_seq_cst);
+        waitWhile(c->busy);
+        if (c->source->canSeek() && c->source->seek(0)) {
+            c->sourceEnded = false;
+            c->endIdx.store(-1);
+            c->pendingJump = true;
+        }
+        c->flushing.store(0, std::memory_order_seq_cst);
+    } else if (!loop && was && c->lengthFrames > 0) {
+        // Cut the passes the filler already queued: this one is the last.
+        Jump wrap;
+        wrap.at = c->lengthFrames;
+        wrap.to = 0;
+        removeJumpLocked(*c, wrap);
+    }
     succeed();
     return true;
 }

@@ -172,7 +172,9 @@ public:
     bool pause(Handle mixer);
     bool stop(Handle mixer);
     PlayState state(Handle mixer) const;
-    // Loop the whole source at its end (End notifications still fire at each pass).
+    // Loop the whole source: at its end it continues at frame 0 without a gap,
+    // and End notifications fire at every pass. For a loop between two other
+    // points use a Position notification with jumpToBytes.
     bool setLooping(Handle channel, bool loop);
 
     bool setAttribute(Handle channel, Attribute a, float value);

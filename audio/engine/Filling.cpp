@@ -170,6 +170,10 @@ void removeJumpLocked(Channel& c, const Jump& j) {
         }
         prev = raw & kPosMask;
     }
+    // The filler may have jumped without writing a frame since.
+    if (c.pendingJump && prev + 1 == j.at && c.source->positionFrames() == j.to &&
+        c.source->seek(j.at))
+        c.pendingJump = false;
     c.flushing.store(0, std::memory_order_seq_cst);
 }
 

@@ -290,7 +290,12 @@ void mixMixer(Mixer& m, float* out, std::size_t frames, int outChannels, bool fi
         w = c.writeIdx.load(std::memory_order_acquire);
         if (w > r && r != c.checkedIdx) {
             c.checkedIdx = r;
-            firePositions(c, m, c.lastPos, c.pos[static_cast<std::size_t>(r) % cap]);
+            const std::int64_t raw = c.pos[static_cast<std::size_t>(r) % cap];
+            firePositions(c, m, c.lastPos, raw);
+            // A looping source wrapped: its end was reached.
+            if (c.lengthFrames > 0 && crosses(c.lengthFrames, c.lastPos, raw) &&
+                c.looping.load(std::memory_order_relaxed))
+                fireEvent(c, m, NotifyEvent::End, 0);
             if (c.seekWait || !m.running)
                 break;
         }
@@ -320,8 +325,10 @@ void mixMixer(Mixer& m, float* out, std::size_t frames, int outChannels, bool fi
         if (m.rampDir < 0)
             n = std::min<std::size_t>(n, static_cast<std::size_t>(m.ramp));
         // Stop before the next frame that has a notification due.
-        std::int64_t targets[kMaxNotifications];
+        std::int64_t targets[kMaxNotifications + 1];
         int nt = 0;
+        if (c.lengthFrames > 0 && c.looping.load(std::memory_order_relaxed))
+            targets[nt++] = c.lengthFrames;
         for (auto& slot : c.notifications) {
             NotifySlot* s = slot.load(std::memory_order_acquire);
             if (s && s->spec.event == NotifyEvent::Position &&

@@ -281,8 +281,8 @@ int main(int argc, char** argv) {
     memoryPerCue(wav);
     const double full = quick ? 5 : 60;
     for (int k : {1, 8, 16, 32, 64})
-        capacity(k, true, k <= 16 ? full : full / 4);
+        capacity(k, true, full);
     for (int k : {16, 64, 256})
-        capacity(k, false, full / 2);
+        capacity(k, false, full);
     return 0;
 }

@@ -604,3 +604,25 @@ TEST_F(EngineTest, FadeQuality) {
     EXPECT_LT(stopJump, natural * 1.05);
     EXPECT_EQ(out[2 * 1000], 0.0f);
 }
+
+TEST_F(EngineTest, LoopingSourceWrapsWithoutAGapAndTellsEachEnd) {
+    Cue c = makeCue(rampSource(1000));
+    ASSERT_TRUE(engine.setLooping(c.channel, true));
+    int ends = 0;
+    Notification end;
+    end.event = NotifyEvent::End;
+    end.delivery = Delivery::MixingThread;
+    end.proc = [&](Handle, Handle, std::int64_t) { ++ends; };
+    ASSERT_NE(engine.addNotification(c.channel, end), 0u);
+    ASSERT_TRUE(engine.play(c.mixer));
+    const auto out = render(c, 3500);
+    for (std::size_t i = 0; i < 3500; ++i)
+        ASSERT_EQ(out[2 * i], static_cast<float>(i % 1000)) << i;
+    EXPECT_EQ(ends, 3);
+    // Released: the current pass is the last, although the ring held more.
+    ASSERT_TRUE(engine.setLooping(c.channel, false));
+    const auto tail = render(c, 2000);
+    EXPECT_EQ(tail[2 * 499], 999.0f);
+    EXPECT_EQ(tail[2 * 500], 0.0f);
+    EXPECT_EQ(engine.state(c.mixer), PlayState::Stopped);
+}
