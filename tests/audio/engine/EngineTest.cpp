@@ -626,3 +626,27 @@ TEST_F(EngineTest, LoopingSourceWrapsWithoutAGapAndTellsEachEnd) {
     EXPECT_EQ(tail[2 * 500], 0.0f);
     EXPECT_EQ(engine.state(c.mixer), PlayState::Stopped);
 }
+
+TEST_F(EngineTest, SeekFromTheAudioThreadWithoutAPreparedJumpIsDoneByTheFiller) {
+    // Not sample-accurate (the ring has to be refilled), but it lands exactly
+    // and nothing else is disturbed: the rest of that buffer is silent.
+    Cue c = makeCue(rampSource(100000));
+    Cue other = makeCue(constantSource(100000, {0.25f, 0.25f}));
+    Notification at;
+    at.event = NotifyEvent::Position;
+    at.bytePos = framesToBytes(2000, 2);
+    at.delivery = Delivery::MixingThread;
+    at.once = true;
+    at.proc = [&](Handle, Handle ch, std::int64_t) {
+        EXPECT_TRUE(engine.setPosition(ch, framesToBytes(500, 2)));
+    };
+    ASSERT_NE(engine.addNotification(c.channel, at), 0u);
+    ASSERT_TRUE(engine.play(c.mixer));
+    ASSERT_TRUE(engine.play(other.mixer));
+    std::vector<float> out(4096 * 8);
+    ASSERT_TRUE(engine.render(1, out.data(), 4096));
+    EXPECT_EQ(out[8 * 1999], 1999.25f);
+    EXPECT_EQ(out[8 * 2000], 0.25f);
+    EXPECT_EQ(out[8 * 2048], 500.25f); // the next buffer starts at the new position
+    EXPECT_EQ(out[8 * 4095], 2547.25f);
+}
