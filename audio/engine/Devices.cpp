@@ -197,9 +197,10 @@ public:
             return false;
         }
         ring_.assign(static_cast<std::size_t>(kEngineRate) * 4 * channels, 0.0f);
+        ClockBackend::open(channels, period, fn, ctx, err);
         writerRun_ = true;
         writerThread_ = std::thread([this] { writeLoop(); });
-        return ClockBackend::open(channels, period, fn, ctx, err);
+        return true;
     }
     void stop() override {
         ClockBackend::stop();

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -208,4 +209,100 @@ TEST(DeviceTest, PortAudioThroughJackPlaysAndReportsAVanishedServerOnce) {
     sleepMs(1500);
     EXPECT_EQ(failures.load(), 1);
     EXPECT_TRUE(e.freeDevice(device));
+}
+
+TEST(DeviceTest, ControlFromTheUserThreadWhileTheDevicePlays) {
+    // Everything the program does to cues, at random, while the clock mixes:
+    // nothing may crash, hang or report anything but its own error codes.
+    EngineConfig cfg;
+    cfg.devices = "null,8";
+    cfg.bufferMs = 100;
+    Engine e(cfg);
+    ASSERT_TRUE(e.initDevice(1));
+    ASSERT_TRUE(e.startDevice(1));
+    std::atomic<int> ends{0}, positions{0};
+    e.setDispatcher([](std::function<void()> fn) { fn(); });
+    std::mt19937 rng(42);
+    struct Live {
+        Handle channel, mixer;
+    };
+    std::vector<Live> live;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < until) {
+        const unsigned op = rng() % 10;
+        if (live.size() < 4 || op == 0) {
+            const Handle ch = e.createChannel(rampSource(20000 + rng() % 20000));
+            const Handle mx = e.createMixer();
+            Routing r;
+            r.matrix = std::vector<float>(16, 0.0f);
+            r.matrix[0] = r.matrix[3] = 1.0f;
+            r.outputs = 8;
+            r.inputs = 2;
+            ASSERT_TRUE(e.addToMixer(mx, ch, r));
+            Notification end;
+            end.event = NotifyEvent::End;
+            end.proc = [&](Handle, Handle, std::int64_t) { ++ends; };
+            e.addNotification(ch, end);
+            Notification loop;
+            loop.event = NotifyEvent::Position;
+            loop.bytePos = framesToBytes(9000, 2);
+            loop.jumpToBytes = framesToBytes(3000, 2);
+            loop.delivery = Delivery::MixingThread;
+            loop.once = rng() % 2;
+            loop.proc = [&](Handle, Handle, std::int64_t) { ++positions; };
+            e.addNotification(ch, loop);
+            e.play(mx);
+            live.push_back({ch, mx});
+            continue;
+        }
+        Live& l = live[rng() % live.size()];
+        switch (op) {
+        case 1:
+            e.setPosition(l.channel, framesToBytes(rng() % 15000, 2));
+            break;
+        case 2:
+            e.slideAttribute(l.channel, Attribute::Volume, (rng() % 100) / 100.0f, rng() % 200,
+                             SlideCurve::Logarithmic);
+            break;
+        case 3:
+            e.setAttribute(l.channel, Attribute::Pan, ((rng() % 200) / 100.0f) - 1);
+            break;
+        case 4: {
+            const Handle fx = e.addEq(l.channel, {1000, 12, 6});
+            if (fx)
+                e.removeEffect(fx);
+            break;
+        }
+        case 5:
+            if (e.state(l.mixer) == PlayState::Playing)
+                e.pause(l.mixer);
+            else
+                e.play(l.mixer);
+            break;
+        case 6:
+            e.stop(l.mixer);
+            break;
+        case 7:
+            e.slideAttribute(l.channel, Attribute::Volume, -1, rng() % 100);
+            break;
+        case 8: {
+            std::vector<float> m(16, 0.0f);
+            m[2 * (rng() % 8)] = 1.0f;
+            e.setMatrix(l.channel, m, 8, 2);
+            break;
+        }
+        default: {
+            float a = 0, b = 0;
+            e.level(l.mixer, a, b);
+            e.position(l.channel);
+            break;
+        }
+        }
+        if (e.state(l.mixer) == PlayState::Stopped && e.lastError() == AudioError::Handle)
+            live.erase(live.begin() + static_cast<long>(&l - live.data()));
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    EXPECT_GT(e.framesOut(1), static_cast<std::uint64_t>(kEngineRate));
+    EXPECT_GT(positions.load() + ends.load(), 0);
+    EXPECT_TRUE(e.stopDevice(1));
 }
