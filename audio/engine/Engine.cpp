@@ -95,7 +95,8 @@ EngineImpl::EngineImpl(const EngineConfig& cfg) : config(cfg), table(new Entry[k
                     visiting[t]->store(c, std::memory_order_seq_cst);
                     if (fillSlots[i].load(std::memory_order_seq_cst) == c &&
                         c->fillMutex.try_lock()) {
-                        fillChannel(*c, static_cast<std::int64_t>(c->capacity));
+                        // A few periods per visit keeps the lock short for a seek.
+                        fillChannel(*c, 8192);
                         c->fillMutex.unlock();
                     }
                     visiting[t]->store(nullptr, std::memory_order_release);

@@ -43,6 +43,23 @@
 //              mix synchronously through the same code as the device callback,
 //              filling rings inline (the device must not be started).
 //
+// Handles: a mixer handle may stand for its channel (attributes, positions,
+// notifications, effects) and a channel handle for its mixer (play, pause,
+// stop, state, level). Error codes: Handle (5) invalid handle, Position (7),
+// Start (9) play on a device that is not started, Init (8), Device (23) bad
+// device number, Format (6) the device refuses 44100 Hz float, Already (14),
+// Busy (46) a call the audio thread may not make, or render on a started device.
+//
+// Threads: the device callback never locks, allocates or touches the disk. Each
+// channel has a ring of bufferMs filled ahead by the update threads (decode ->
+// tempo); tempo changes are heard once the ring has played out (bufferMs) unless
+// the caller re-seeks. Mixing-time procedures may call setPosition,
+// setAttribute, slideAttribute, getAttribute, position, play, pause, stop and
+// setLooping; anything else fails with Busy. A setPosition there that matches a
+// prepared jump is free; any other goes through the filler and leaves the rest
+// of that buffer silent. SlideEnd carries the Attribute; a volume slide to -1
+// fires SlideEnd (not End) and frees an autoFree mixer.
+//
 // Starts, pauses and stops are ramped over kRampFrames (2.9 ms) so that they do
 // not click; the first ramped frame is the first frame of the source, nothing is
 // dropped. Routing::rampIn = false starts at full level on the first frame.
@@ -181,7 +198,7 @@ public:
     bool getAttribute(Handle channel, Attribute a, float& value) const;
     bool slideAttribute(Handle channel, Attribute a, float target, int ms,
                         SlideCurve curve = SlideCurve::Linear);
-    // a = nullptr-like 0: any attribute.
+    // attributeMask: Attribute values or'ed together; 0 = any attribute.
     bool isSliding(Handle channel, int attributeMask = 0) const;
 
     std::int64_t length(Handle channel) const;   // bytes; -1 when unknown
