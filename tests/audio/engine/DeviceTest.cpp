@@ -154,14 +154,33 @@ public:
         if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_)
             pid_ = -1; // exited at once: not available
     }
-    ~JackServer() { kill(); }
-    bool running() const { return pid_ > 0; }
-    void kill() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-            pid_ = -1;
+    ~JackServer() {
+        stop();
+        // Whatever a server that did not shut down cleanly left behind: a stale
+        // registration would count against JACK's limit of servers.
+        for (const auto& entry : fs::directory_iterator("/dev/shm")) {
+            const std::string file = entry.path().filename().string();
+            if (file.find(name_) != std::string::npos)
+                fs::remove(entry.path());
         }
+    }
+    bool running() const { return pid_ > 0; }
+    // Ends the server as a shutdown or a crash of the sound server would: the
+    // clients' streams stop. SIGTERM lets it unregister; SIGKILL if it hangs.
+    void stop() {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGTERM);
+        for (int i = 0; i < 40; ++i) {
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                return;
+            }
+            sleepMs(50);
+        }
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
     }
 
 private:
@@ -202,7 +221,7 @@ TEST(DeviceTest, PortAudioThroughJackPlaysAndReportsAVanishedServerOnce) {
     EXPECT_GT(e.framesOut(device), f0 + kEngineRate / 4);
     EXPECT_GT(e.position(ch), 0);
 
-    jack.kill(); // the device vanishes while playing
+    jack.stop(); // the device vanishes while playing
     for (int i = 0; i < 60 && failures.load() == 0; ++i)
         sleepMs(100);
     EXPECT_TRUE(e.deviceFailed(device));
