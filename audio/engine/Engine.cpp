@@ -715,8 +715,11 @@ bool Engine::addToMixer(Handle mixer, Handle channel, const Routing& routing) {
     m->autoFree = routing.autoFree;
     writeMatrix(*m, mat, rows, cols);
     {
+        // Enough for the first few periods at once; the update threads top up
+        // the rest within milliseconds (without them, the whole ring).
         std::lock_guard<std::mutex> fill(c->fillMutex);
-        fillChannel(*c, static_cast<std::int64_t>(c->capacity));
+        const auto cap = static_cast<std::int64_t>(c->capacity);
+        fillChannel(*c, impl_->fillers.empty() ? cap : std::min<std::int64_t>(cap, 8192));
     }
     c->mixer.store(m, std::memory_order_release);
     m->input.store(c, std::memory_order_release);

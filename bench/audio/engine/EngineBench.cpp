@@ -182,7 +182,15 @@ void armingTime(const fs::path& wav, const fs::path& mp3) {
             std::printf("arming_%s: unavailable\n", name);
             continue;
         }
+        std::vector<double> open;
+        for (int i = 0; i < 11; ++i) {
+            AudioError err = AudioError::Ok;
+            const auto t0 = Clock::now();
+            auto src = openFile(file.string(), {}, err);
+            open.push_back(ms(Clock::now() - t0));
+        }
         std::printf("arming_%s_5min_median: %.2f ms\n", name, percentile(t, 0.5));
+        std::printf("arming_%s_5min_decoder_open_median: %.2f ms\n", name, percentile(open, 0.5));
         std::printf("arming_%s_5min_max: %.2f ms\n", name, *std::max_element(t.begin(), t.end()));
     }
 }
