@@ -8,8 +8,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "audio/engine/Engine.h"
 #include "audio/io/WavFile.h"
@@ -70,6 +76,50 @@ QString writeEightBit(const QString& path, int frames) {
     f.write(b);
     return path;
 }
+
+// Serves one HTTP response with `body` on 127.0.0.1 from a thread of its own
+// (the loader opens the stream synchronously).
+class OneShotServer {
+public:
+    explicit OneShotServer(QByteArray body) : body_(std::move(body)) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 4) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] {
+            const int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0)
+                return;
+            char request[4096];
+            (void)::recv(c, request, sizeof request, 0);
+            const QByteArray head = "HTTP/1.0 200 OK\r\nContent-Type: audio/wav\r\n"
+                                    "Connection: close\r\n\r\n";
+            (void)::send(c, head.constData(), static_cast<std::size_t>(head.size()), MSG_NOSIGNAL);
+            (void)::send(c, body_.constData(), static_cast<std::size_t>(body_.size()),
+                         MSG_NOSIGNAL);
+            ::shutdown(c, SHUT_WR);
+            ::close(c);
+        });
+    }
+    ~OneShotServer() {
+        ::shutdown(fd_, SHUT_RDWR);
+        if (thread_.joinable())
+            thread_.join();
+        ::close(fd_);
+    }
+    int port() const { return port_; }
+
+private:
+    QByteArray body_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
 
 class Loading : public ::testing::Test {
 protected:
@@ -315,6 +365,19 @@ TEST_F(Loading, BalanceLowersTheRightSideAsItPlays) {
     EXPECT_NEAR(frame[1], 0.4f, 2e-3f);
 }
 
+// Levels 100/50 must play the right side at half the left. The cue's pan is
+// both the channel's pan attribute and the row's balance; today the engine
+// applies the pan attribute to routed sources as well as the balance
+// procedure, so the right side plays at a quarter. Enable once only one of
+// the two is heard.
+TEST_F(Loading, DISABLED_UnequalLevelsAreHeardOnce) {
+    table.setCell(Col::RightLevel, 0, "50");
+    ASSERT_TRUE(load(0, writeLevels(path("st.wav"), {0.4f, 0.4f}, 4410)));
+    const std::vector<float> frame = lastFrame(render(0), 8);
+    EXPECT_NEAR(frame[0], 0.4f, 2e-3f);
+    EXPECT_NEAR(frame[1], 0.2f, 2e-3f);
+}
+
 TEST_F(Loading, MissingOrUnreadableFileIsReportedAndLeavesNoChannel) {
     QFile junk(path("junk.wav"));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
@@ -493,6 +556,30 @@ TEST_F(Loading, NetworkAddressIsTriedFourTimesThenReported) {
     EXPECT_TRUE(prompts.asked[0].text.endsWith("\n\rFile name: " + address));
     const QString code = prompts.asked[0].text.section(' ', 6, 6).section('\n', 0, 0);
     EXPECT_NE(code.toInt(), 0) << prompts.asked[0].text.toStdString();
+}
+
+TEST_F(Loading, NetworkStreamPlaysInStereoMode) {
+    QFile wav(writeLevels(path("net.wav"), {0.2f, 0.4f}, 44100));
+    ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+    OneShotServer server(wav.readAll());
+    ASSERT_GT(server.port(), 0);
+    // A mono cue still plays a stream in stereo mode, with the balance procedure.
+    table.setCell(Col::Stereo, 0, "0");
+    table.setCell(Col::RightLevel, 0, "50");
+    const QString address = QStringLiteral("http://127.0.0.1:%1/radio.com/feed").arg(server.port());
+    ASSERT_TRUE(load(0, address));
+    EXPECT_TRUE(prompts.asked.empty());
+    const show::RowRuntime& rt = table.runtime(0);
+    EXPECT_EQ(rt.sampleProc, show::SampleProc::StereoLevel);
+    EXPECT_EQ(loader->currentInfo().channels, 2);
+    EXPECT_EQ(loader->routing(), 0);
+    float pan = 0;
+    engine->getAttribute(rt.source, Attribute::Pan, pan);
+    EXPECT_FLOAT_EQ(pan, -0.5f);
+    const std::vector<float> frame = lastFrame(render(0, 4096), 8);
+    EXPECT_NEAR(frame[0], 0.2f, 2e-3f);
+    EXPECT_NEAR(frame[6], 0.2f, 2e-3f);
+    EXPECT_GT(frame[7], 0.0f);
 }
 
 TEST_F(Loading, PlaylistOpensItsFirstEntryOrNothing) {
