@@ -50,7 +50,7 @@ public:
     EngineConfig config;
     std::mutex apiMutex;
     std::vector<std::unique_ptr<DeviceState>> devices;
-    int current = 0;
+    std::atomic<int> current{0};
     bool portAudio = false;
     std::atomic<int> bufferMs{500};
     std::atomic<int> volumeCurve{0};

@@ -299,8 +299,9 @@ struct DeviceState {
     EngineImpl* engine = nullptr;
     int number = 0;
     std::unique_ptr<Backend> backend;
-    bool initialised = false;
-    bool started = false;
+    // Written under the api lock; read without it by mixing-time procedures.
+    std::atomic<bool> initialised{false};
+    std::atomic<bool> started{false};
     std::atomic<float> level{1.0f};
     std::atomic<std::uint64_t> framesOut{0};
     std::atomic<bool> failed{false};
