@@ -28,6 +28,11 @@ void monoFoldProc(float* interleaved, std::size_t frames, int channels, void* /*
 }
 
 ProcBlock* ProcBlocks::create(audio::Handle channel, int balance) {
+    // A channel that has a block keeps it: a procedure may already hold its address.
+    if (ProcBlock* existing = find(channel)) {
+        existing->balance.store(balance);
+        return existing;
+    }
     auto block = std::make_shared<ProcBlock>();
     block->balance.store(balance);
     blocks_.insert(channel, block);

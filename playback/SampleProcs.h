@@ -30,7 +30,7 @@ void monoFoldProc(float* interleaved, std::size_t frames, int channels, void* us
 // Owns the blocks, one per source channel handle.
 class ProcBlocks {
 public:
-    // A new block for the channel (replacing any earlier one of that handle).
+    // The channel's block, made on first use; its address never changes.
     ProcBlock* create(audio::Handle channel, int balance);
     ProcBlock* find(audio::Handle channel) const;
     // Only after the engine no longer runs the channel's procedure.

@@ -406,6 +406,9 @@ bool SoundLoader::attachSampleProc(int row, audio::Handle channel, bool mono) {
     if (!table_.isRow(row))
         return false;
     show::RowRuntime& rt = table_.runtime(row);
+    // One procedure per row: a second one would apply the balance twice.
+    if (rt.sampleProcHandle)
+        engine_.removeSampleProc(rt.sampleProcHandle);
     ProcBlock* block = blocks_.create(channel, rt.balance);
     rt.sampleProc = mono ? show::SampleProc::MonoFold : show::SampleProc::StereoLevel;
     rt.sampleProcHandle = engine_.addSampleProc(channel, mono ? monoFoldProc : balanceProc, block);

@@ -352,6 +352,8 @@ TEST_F(Loading, BalanceLowersTheRightSideAsItPlays) {
     ASSERT_TRUE(load(0, writeLevels(path("st.wav"), {0.4f, 0.4f}, 4410)));
     EXPECT_EQ(table.runtime(0).sampleProc, show::SampleProc::StereoLevel);
     EXPECT_NE(table.runtime(0).sampleProcHandle, 0u);
+    // Attaching again (a playlist's next entry does) keeps one procedure.
+    ASSERT_TRUE(loader->attachSampleProc(0, table.runtime(0).source, false));
     loader->setBalance(0, -50);
     EXPECT_EQ(table.runtime(0).balance, -50);
     std::vector<float> frame = lastFrame(render(0), 8);
