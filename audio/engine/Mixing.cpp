@@ -265,8 +265,17 @@ void mixMixer(Mixer& m, float* out, std::size_t frames, int outChannels, bool fi
     if (!m.running)
         return;
     Channel* cp = m.input.load(std::memory_order_acquire);
-    if (!cp)
+    if (!cp) {
+        // Nothing to ramp: a pause or stop of an empty mixer takes effect at once.
+        if (m.rampDir < 0) {
+            m.running = false;
+            m.rampDir = 0;
+            if (m.afterRamp == 3)
+                endMixer(m);
+            m.afterRamp = 0;
+        }
         return;
+    }
     Channel& c = *cp;
     if (fillInline) {
         std::lock_guard<std::mutex> lock(c.fillMutex);
