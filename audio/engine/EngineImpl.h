@@ -9,6 +9,29 @@
 
 namespace tessaly::audio::engine {
 
+// The last error of the calling thread.
+extern thread_local AudioError tl_error;
+
+inline bool fail(AudioError e) {
+    tl_error = e;
+    return false;
+}
+inline void succeed() {
+    tl_error = AudioError::Ok;
+}
+
+class EngineImpl;
+
+// Engine calls made from the audio thread (mixing-time procedures, sample
+// procedures) must not wait for the api lock; they use real-time paths only.
+class ApiLock {
+public:
+    explicit ApiLock(EngineImpl& e);
+
+private:
+    std::unique_lock<std::mutex> lock_;
+};
+
 enum class Kind : int { None = 0, Channel, Mixer, Eq, Reverb, Proc, Notify };
 
 class EngineImpl {
@@ -69,5 +92,10 @@ public:
     std::function<void(int)> failureHandler;
     std::deque<std::function<void()>> pending;
 };
+
+inline ApiLock::ApiLock(EngineImpl& e) {
+    if (!tl_inAudio)
+        lock_ = std::unique_lock<std::mutex>(e.apiMutex);
+}
 
 } // namespace tessaly::audio::engine
