@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <thread>
 
 #include "audio/engine/Engine.h"
@@ -262,7 +263,8 @@ TEST_F(Loading, EqualiserReverbAndTempoReachTheEngine) {
     d.channels = 2;
     d.sampleRate = kRate;
     for (int f = 0; f < 8820; ++f) {
-        const float s = 0.05f * static_cast<float>(std::sin(2 * M_PI * 8000.0 * f / kRate));
+        const float s =
+            0.05f * static_cast<float>(std::sin(2 * std::numbers::pi * 8000.0 * f / kRate));
         d.samples.push_back(s);
         d.samples.push_back(s);
     }
