@@ -37,9 +37,14 @@ const QString kCaptionPrefix = QStringLiteral("Tessaly Premium Plus - ");
 // The clock setting is written in the program's own date-time notation
 // ("nn" minutes, "ampm" the AM/PM marker); Qt spells these differently.
 QString qtClockFormat(QString f) {
+    const bool twelveHour = f.contains(QLatin1String("ampm"), Qt::CaseInsensitive) ||
+                            f.contains(QLatin1String("am/pm"), Qt::CaseInsensitive);
     f.replace(QLatin1String("ampm"), QLatin1String("AP"), Qt::CaseInsensitive);
     f.replace(QLatin1String("am/pm"), QLatin1String("ap"), Qt::CaseInsensitive);
     f.replace(QLatin1String("nn"), QLatin1String("mm"));
+    // With an AM/PM marker the hours count 1..12 whatever their letter case.
+    if (twelveHour)
+        f.replace(QLatin1String("HH"), QLatin1String("h")).replace(QLatin1String("hh"), QLatin1String("h"));
     return f;
 }
 

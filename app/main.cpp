@@ -17,6 +17,7 @@
 #include "app/MainWindow.h"
 #include "app/SignalBridge.h"
 #include "app/Splash.h"
+#include "app/Styles.h"
 #include "app/WidgetPrompter.h"
 #include "core/IniFile.h"
 #include "core/Log.h"
@@ -90,8 +91,11 @@ int main(int argc, char** argv) {
         app.processEvents();
     }
 
+    // 2. The default style first; the settings' own style follows once read.
+    applyStyle(QStringLiteral("Charcoal Dark Slate"));
     AppSettings settings;
     settings.load(IniFile(settingsPath));
+    settings.style = applyStyle(settings.style);
 
     // 3. The main window (its creation brings up the subsystems in order).
     MainWindow window(settings, cl, settingsPath);
