@@ -24,6 +24,7 @@
 
 #include "app/Colors.h"
 #include "app/CueListModel.h"
+#include "app/Scale.h"
 #include "core/IniFile.h"
 #include "core/Log.h"
 #include "core/Prompter.h"
@@ -133,7 +134,7 @@ void MainWindow::create() {
     const int widths[CueListModel::kColumns] = {56, 18, 0, 40, 70, 48};
     for (int c = 0; c < CueListModel::kColumns; ++c)
         if (c != CueListModel::Description)
-            cueList_->setColumnWidth(c, widths[c]);
+            cueList_->setColumnWidth(c, Scale(widths[c]));
     cueList_->horizontalHeader()->setSectionResizeMode(CueListModel::Description,
                                                        QHeaderView::Stretch);
 

@@ -1,0 +1,15 @@
+#include "app/Scale.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <cmath>
+
+namespace tessaly {
+
+int Scale(int pixelsAt96Dpi) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
+    return static_cast<int>(std::lround(pixelsAt96Dpi * dpi / 96.0));
+}
+
+} // namespace tessaly
