@@ -525,7 +525,11 @@ TEST_F(EngineTest, TempoShortensPlayTime) {
         EXPECT_EQ(got, tempo);
         ASSERT_TRUE(engine.setPosition(c.channel, 0)); // refill the ring at the new tempo
         ASSERT_TRUE(engine.play(c.mixer));
-        std::size_t frames = 0;
+        // Positions stay in file frames whatever the tempo.
+        render(c, kEngineRate / 2);
+        const double played = static_cast<double>(bytesToFrames(engine.position(c.channel), 2));
+        EXPECT_NEAR(played, kEngineRate / 2 * (1.0 + tempo / 100.0), kEngineRate * 0.01);
+        std::size_t frames = kEngineRate / 2;
         while (engine.state(c.mixer) == PlayState::Playing && frames < 4u * kEngineRate) {
             render(c, 256);
             frames += 256;
