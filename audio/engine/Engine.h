@@ -112,6 +112,10 @@ struct DeviceInfo {
     bool started = false;
 };
 
+// A source given a matrix of its own (here or through setMatrix) keeps its pan
+// attribute (it can be set, slid and read) but does not apply it: its
+// left/right balance comes from the matrix and its sample procedures. Without
+// a matrix the pan applies.
 struct Routing {
     std::vector<float> matrix; // outputs x inputs, row-major; empty = straight through
     int outputs = 0;           // rows of matrix (0 = the mixer's channel count)

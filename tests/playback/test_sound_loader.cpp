@@ -369,12 +369,11 @@ TEST_F(Loading, BalanceLowersTheRightSideAsItPlays) {
     EXPECT_NEAR(frame[1], 0.4f, 2e-3f);
 }
 
-// Levels 100/50 must play the right side at half the left. The cue's pan is
-// both the channel's pan attribute and the row's balance; today the engine
-// applies the pan attribute to routed sources as well as the balance
-// procedure, so the right side plays at a quarter. Enable once only one of
-// the two is heard.
-TEST_F(Loading, DISABLED_UnequalLevelsAreHeardOnce) {
+// Levels 100/50 play the right side at half the left. The cue's pan is both
+// the channel's pan attribute and the row's balance; a source routed through
+// its own matrix does not apply the pan attribute, so the balance procedure
+// alone is heard and the attenuation is not doubled.
+TEST_F(Loading, UnequalLevelsAreHeardOnce) {
     table.setCell(Col::RightLevel, 0, "50");
     ASSERT_TRUE(load(0, writeLevels(path("st.wav"), {0.4f, 0.4f}, 4410)));
     const std::vector<float> frame = lastFrame(render(0), 8);

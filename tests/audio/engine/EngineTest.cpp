@@ -206,6 +206,28 @@ TEST_F(EngineTest, VolumeAndPanFollowTheirLaws) {
     engine.setVolumeCurve(VolumeCurve::Linear);
 }
 
+// A source routed through its own matrix keeps its pan attribute but does not
+// apply it (its balance comes from its sample procedure); without a matrix it does.
+TEST_F(EngineTest, PanIsNotAppliedToSourcesWithTheirOwnMatrix) {
+    Routing identity = noRamp();
+    identity.matrix = {1, 0, 0, 1};
+    for (bool atAdd : {true, false}) {
+        SCOPED_TRACE(atAdd);
+        Cue c = makeCue(constantSource(4096, {1.0f, 1.0f}), 2, atAdd ? identity : noRamp());
+        if (!atAdd)
+            ASSERT_TRUE(engine.setMatrix(c.channel, identity.matrix, 2, 2));
+        ASSERT_TRUE(engine.setAttribute(c.channel, Attribute::Pan, -0.5f));
+        ASSERT_TRUE(engine.play(c.mixer));
+        const auto out = render(c, 256);
+        EXPECT_NEAR(out[200], 1.0f, 1e-5);
+        EXPECT_NEAR(out[201], 1.0f, 1e-5);
+        float pan = 0;
+        ASSERT_TRUE(engine.getAttribute(c.channel, Attribute::Pan, pan));
+        EXPECT_FLOAT_EQ(pan, -0.5f);
+        engine.freeChannel(c.mixer);
+    }
+}
+
 TEST_F(EngineTest, SlidesFollowTheirCurveSampleBySample) {
     const int N = kEngineRate; // 1 s
     for (SlideCurve curve : {SlideCurve::Linear, SlideCurve::Logarithmic}) {
