@@ -214,8 +214,9 @@ TEST_F(EngineTest, PanIsNotAppliedToSourcesWithTheirOwnMatrix) {
     for (bool atAdd : {true, false}) {
         SCOPED_TRACE(atAdd);
         Cue c = makeCue(constantSource(4096, {1.0f, 1.0f}), 2, atAdd ? identity : noRamp());
-        if (!atAdd)
+        if (!atAdd) {
             ASSERT_TRUE(engine.setMatrix(c.channel, identity.matrix, 2, 2));
+        }
         ASSERT_TRUE(engine.setAttribute(c.channel, Attribute::Pan, -0.5f));
         ASSERT_TRUE(engine.play(c.mixer));
         const auto out = render(c, 256);
