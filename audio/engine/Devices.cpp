@@ -3,10 +3,13 @@
 #include "audio/engine/Internals.h"
 #include "audio/io/WavFile.h"
 
+#include <alsa/asoundlib.h>
+#include <dlfcn.h>
 #include <portaudio.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -280,9 +283,36 @@ std::mutex g_paMutex;
 
 } // namespace
 
+namespace {
+// Probing every ALSA and JACK host while PortAudio lists its devices makes
+// those libraries print a page of "cannot find card" and "server is not
+// running" on a machine without them. That is not an error for us, so their
+// messages are kept quiet while the list is built.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+void quietJack(const char*) {}
+void jackToStderr(const char* text) { std::fprintf(stderr, "%s\n", text); }
+
+using JackMessageSetter = void (*)(void (*)(const char*));
+void setJackMessages(void (*handler)(const char*)) {
+    for (const char* name : {"jack_set_error_function", "jack_set_info_function"})
+        if (auto set = reinterpret_cast<JackMessageSetter>(dlsym(RTLD_DEFAULT, name)))
+            set(handler);
+}
+
+PaError initialiseQuietly() {
+    setenv("JACK_NO_START_SERVER", "1", 0); // list a running server, never start one
+    snd_lib_error_set_handler(quietAlsa);
+    setJackMessages(quietJack);
+    const PaError e = Pa_Initialize();
+    snd_lib_error_set_handler(nullptr);
+    setJackMessages(jackToStderr);
+    return e;
+}
+} // namespace
+
 bool portAudioUp() {
     std::lock_guard<std::mutex> lock(g_paMutex);
-    if (g_paUsers == 0 && Pa_Initialize() != paNoError)
+    if (g_paUsers == 0 && initialiseQuietly() != paNoError)
         return false;
     ++g_paUsers;
     return true;
