@@ -22,7 +22,7 @@ demo: build
 
 # Every unit and end-to-end test.
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300 -j$(JOBS)
 
 # Benchmarks print "name: value unit" lines.
 bench: build
