@@ -1,0 +1,170 @@
+// Control cues: cues whose file field is the number of another cue. They
+// wait, go to a cue, pause, resume, fade, stop, release a vamp or a loop,
+// play what "Adv at Load" armed, or move another cue's level.
+#include <cmath>
+
+#include "core/Helpers.h"
+#include "core/Log.h"
+#include "core/Wait.h"
+#include "playback/Levels.h"
+#include "playback/Player.h"
+#include "show/CueTypes.h"
+
+namespace tessaly::playback {
+
+using show::Col;
+
+void Player::goControl(int row) {
+    const QString file = table_.cell(Col::FileName, row).trimmed();
+    show::RowRuntime& self = table_.runtime(row);
+    if (file == QLatin1String("0")) {
+        // A wait cue: the delay timer ends it; with mix time 0 it never ends by itself.
+        self.delayRemaining = state_.mixTime / 10.0;
+        delayTimer_.stop();
+        if (state_.mixTime > 0) {
+            delayTimer_.setInterval(state_.mixTime * 100);
+            delayTimer_.start();
+        }
+        view_.setLineColor(row, show::LineColor::Lime);
+        view_.runTimerOn();
+        self.active = true;
+        return;
+    }
+    const int target = IntOf(file) - 1;
+    if (!table_.isRow(target) || target == row) {
+        // No row to act on: nothing is touched.
+        Log(QStringLiteral("Cue ") + QString::number(row + 1) + QStringLiteral(": no cue ") + file +
+            QStringLiteral(" to act on"));
+        return;
+    }
+    const int action = IntOf(table_.cell(Col::CueAction, row));
+    show::RowRuntime& t = table_.runtime(target);
+
+    if (state_.loopFlag && action == ActPlay) {
+        setSelectedRow(target);
+        state_.cueReady = false;
+        CueListClicked();
+        WaitUntil([this] { return state_.cueReady; }, 5000);
+        loopTimer_.start();
+        return;
+    }
+    const audio::PlayState st = t.mixer ? engine().state(t.mixer) : audio::PlayState::Stopped;
+    const bool adv12 = state_.advanceMode == 1 || state_.advanceMode == 2;
+    if (action == ActPause && st == audio::PlayState::Playing) {
+        engine().pause(t.mixer);
+        view_.setLineColor(target, show::LineColor::Green);
+        if (adv12)
+            BumpRow(true);
+        return;
+    }
+    if (st == audio::PlayState::Paused || action == ActResume) {
+        ResumePlay(target);
+        view_.runTimerOn();
+    } else if (st != audio::PlayState::Playing) {
+        if (adv12)
+            BumpRow(true);
+        if (action != ActPlayLoaded)
+            return;
+    }
+
+    switch (action) {
+    case ActFadeOut:
+    case ActFadeToPause: {
+        state_.fadeStartPosition = engine().bytesToSeconds(t.source, engine().position(t.source));
+        state_.fadeOutTime = state_.mixTime > 0 ? state_.mixTime : settings_.fadeDur;
+        view_.setLineColor(row, show::LineColor::Lime);
+        break;
+    }
+    case ActStop:
+        StopPlay(target);
+        view_.resetLineColor(row);
+        if (adv12)
+            BumpRow(true);
+        return;
+    case ActWaitForEnd:
+        if (table_.cell(Col::LoopMode, target) == QLatin1String("1")) {
+            // The loop jump is the target's end sync: removing it ends the looping.
+            engine().setLooping(t.source, false);
+            removeSync(t.endSync);
+            state_.advanceMode = 1;
+        }
+        view_.setLineColor(row, show::LineColor::Lime);
+        return;
+    case ActEndVamp:
+        removeSync(t.endSync);
+        t.endSync = notifyEnd(t.source);
+        view_.setLineColor(target, show::LineColor::Green);
+        if (state_.advanceMode == 2)
+            BumpRow(true);
+        return;
+    case ActPlayLoaded:
+        for (int r = 0; r < table_.rowCount(); ++r)
+            if (table_.runtime(r).loaded)
+                LoadedPlay(r);
+        return;
+    default:
+        break;
+    }
+    levelChange(row, target, action);
+}
+
+void Player::oneStageFade(int syncRow, int target, int tenths) {
+    const audio::Handle source = table_.runtime(target).source;
+    show::RowRuntime& self = table_.runtime(syncRow);
+    // One notification stands for the engine's two: EndIndependentFade tidies
+    // the target and this control cue, which holds the same channel.
+    removeSync(self.fadeSync);
+    if (tenths <= 0) {
+        // A slide of no time reports no end: the fade ends at once.
+        engine().setAttribute(source, audio::Attribute::Volume, 0.0f);
+        std::weak_ptr<bool> alive = alive_;
+        QTimer::singleShot(0, [this, alive, source] {
+            if (alive.lock())
+                EndIndependentFade(0, source);
+        });
+        return;
+    }
+    self.fadeSync = notifyFadeEnd(source);
+    engine().slideAttribute(source, audio::Attribute::Volume, 0.0f, tenths * 100);
+}
+
+void Player::levelChange(int row, int target, int action) {
+    show::RowRuntime& t = table_.runtime(target);
+    state_.mixFlag = false;
+    const PanVolume pv = CalcPanAndVolume(armed_.endLeftLevel, armed_.endRightLevel);
+    loader_.setCurrentChannel(t.source);
+    table_.runtime(row).source = t.source;
+    state_.fadingRow = row;
+
+    if (pv.volume == 0 || action == ActFadeOut || action == ActFadeToPause) {
+        if (action == ActFadeToPause)
+            t.fadeToPause = true;
+        oneStageFade(row, target, state_.fadeOutTime);
+    } else {
+        show::RowRuntime& self = table_.runtime(row);
+        removeSync(self.fadeSync);
+        loader_.setCue(armed_);
+        if (!loader_.SetParams(t.source))
+            return;
+        const int ms = state_.mixTime * 100;
+        if (ms > 0) {
+            self.fadeSync = notifyCueFadeEnd(t.source);
+        } else {
+            const audio::Handle source = t.source;
+            std::weak_ptr<bool> alive = alive_;
+            QTimer::singleShot(0, [this, alive, source] {
+                if (alive.lock())
+                    EndIndependentCueFade(0, source, static_cast<int>(audio::Attribute::Volume));
+            });
+        }
+        engine().slideAttribute(t.source, audio::Attribute::Pan, static_cast<float>(pv.pan), ms);
+        engine().slideAttribute(t.source, audio::Attribute::Volume, static_cast<float>(pv.volume),
+                                ms);
+        view_.setLineColor(row, show::LineColor::Lime);
+        view_.setLineColor(target, show::LineColor::Green);
+    }
+    if (state_.advanceMode == 2 && !state_.cueCheck && !state_.quietArming)
+        BumpRow(true);
+}
+
+} // namespace tessaly::playback

@@ -1,0 +1,451 @@
+// Arming: parsing the selected row into the engine state, loading a Sound
+// cue, and the entries that arm and then play (Play button, hot keys), plus
+// moving the selection on.
+#include "playback/Player.h"
+
+#include <cmath>
+#include <QDir>
+#include <QFileInfo>
+#include <QTime>
+
+#include "core/Helpers.h"
+#include "core/Log.h"
+#include "core/Prompter.h"
+#include "core/Wait.h"
+#include "playback/FileTypes.h"
+#include "playback/Levels.h"
+#include "show/CueTypes.h"
+#include "show/MediaPath.h"
+
+namespace tessaly::playback {
+
+using show::Col;
+
+Player::Player(AudioDevices& audio, show::CueTable& table, PlayerView& view, Links links)
+    : audio_(audio), table_(table), view_(view), links_(std::move(links)),
+      loader_(audio.engine(), table) {
+    delayTimer_.setTimerType(Qt::PreciseTimer);
+    delayTimer_.setSingleShot(true);
+    QObject::connect(&delayTimer_, &QTimer::timeout, [this] { TDelayTimer(); });
+    loopTimer_.setTimerType(Qt::PreciseTimer);
+    loopTimer_.setSingleShot(true);
+    loopTimer_.setInterval(10);
+    QObject::connect(&loopTimer_, &QTimer::timeout, [this] { LoopTimerTimer(); });
+}
+
+Player::~Player() {
+    *alive_ = false;
+}
+
+void Player::setSelectedRow(int row) {
+    state_.selectedRow = row;
+    view_.selectRow(row);
+}
+
+bool Player::isControlRow(int row) const {
+    return table_.isRow(row) && fromRow(table_, row).isControl();
+}
+
+double Player::stopTimeOf(int row) const {
+    return FloatOf(table_.cell(Col::StopTime, row));
+}
+
+bool Player::rowIsPlaying(int row) {
+    return table_.isRow(row) && table_.runtime(row).mixer &&
+           engine().state(table_.runtime(row).mixer) == audio::PlayState::Playing;
+}
+
+// --- Notifications ---------------------------------------------------------
+
+audio::Handle Player::notifyEnd(audio::Handle channel) {
+    audio::Notification n;
+    n.event = audio::NotifyEvent::End;
+    n.delivery = audio::Delivery::Deferred;
+    std::weak_ptr<bool> alive = alive_;
+    n.proc = [this, alive](audio::Handle, audio::Handle ch, std::int64_t) {
+        if (alive.lock())
+            EndIndependent(ch);
+    };
+    return engine().addNotification(channel, n);
+}
+
+audio::Handle Player::notifyPosition(audio::Handle channel, std::int64_t bytes) {
+    audio::Notification n;
+    n.event = audio::NotifyEvent::Position;
+    n.bytePos = bytes;
+    n.delivery = audio::Delivery::Deferred;
+    std::weak_ptr<bool> alive = alive_;
+    n.proc = [this, alive](audio::Handle, audio::Handle ch, std::int64_t) {
+        if (alive.lock())
+            EndIndependent(ch);
+    };
+    return engine().addNotification(channel, n);
+}
+
+audio::Handle Player::notifyFadeEnd(audio::Handle channel) {
+    audio::Notification n;
+    n.event = audio::NotifyEvent::SlideEnd;
+    n.delivery = audio::Delivery::Deferred;
+    std::weak_ptr<bool> alive = alive_;
+    n.proc = [this, alive](audio::Handle sync, audio::Handle ch, std::int64_t) {
+        if (alive.lock())
+            EndIndependentFade(sync, ch);
+    };
+    return engine().addNotification(channel, n);
+}
+
+audio::Handle Player::notifyCueFadeEnd(audio::Handle channel) {
+    audio::Notification n;
+    n.event = audio::NotifyEvent::SlideEnd;
+    n.delivery = audio::Delivery::Deferred;
+    std::weak_ptr<bool> alive = alive_;
+    n.proc = [this, alive](audio::Handle sync, audio::Handle ch, std::int64_t slid) {
+        if (alive.lock())
+            EndIndependentCueFade(sync, ch, static_cast<int>(slid));
+    };
+    return engine().addNotification(channel, n);
+}
+
+void Player::removeSync(std::uint32_t& slot) {
+    if (slot)
+        engine().removeNotification(slot);
+    slot = 0;
+}
+
+// --- Arming ----------------------------------------------------------------
+
+void Player::setPlayCaption(int row) {
+    if (settings_.playCaption == 1)
+        view_.setPlayCaption(QStringLiteral("&Play\r\n") + table_.cueCall(row).toUpper());
+    else
+        view_.setPlayCaption(QStringLiteral("&Play\r\n#") + QString::number(row + 1));
+}
+
+void Player::CueListClicked() {
+    if (table_.rowCount() == 0 || !table_.isRow(state_.selectedRow))
+        return;
+    state_.cueReady = false;
+    view_.setBusyCursor(true);
+    const int row = state_.selectedRow;
+    view_.webRemoteNext(row);
+    view_.clearCueTimes();
+    if (state_.stopAllPending) {
+        state_.stopAllPending = false;
+        if (stopAll_)
+            stopAll_();
+    }
+
+    ParseCue(row);
+
+    if (state_.unplayable) {
+        tell(QStringLiteral("Cue content problem"),
+             QStringLiteral("Somehow this cue is unplayable. Please Edit it."), MsgKind::Error);
+        view_.setBusyCursor(false);
+        view_.updateStreamDeck();
+        state_.cueReady = true;
+        return;
+    }
+    if (state_.videoFlag) {
+        setPlayCaption(row);
+        view_.setPlayEnabled(true);
+        if (links_.video)
+            links_.video->selected(row);
+        const bool network = state_.cueType == show::CueCode::NetworkVideo;
+        if (armed_.autoPlay && !state_.quietArming && !settings_.buildStatic) {
+            if (links_.video && links_.video->pausedAtStopPoint(row) && !network)
+                links_.video->dvdresume();
+            else if (!state_.unplayable)
+                PlayaFile(QStringLiteral("DVD auto"), false);
+        }
+        if ((state_.advanceMode == 5 || state_.advanceMode == 11) && !state_.quietArming &&
+            table_.isRow(row)) {
+            table_.runtime(row).loaded = true;
+            if (links_.video)
+                links_.video->markLoaded(row);
+            BumpRow(false);
+        }
+        view_.setBusyCursor(false);
+        view_.updateStreamDeck();
+        state_.cueReady = true;
+        return;
+    }
+    if (state_.controlFlag || show::codeIn(state_.cueType, QStringLiteral("3679")) ||
+        state_.cueType == show::CueCode::Mixer) {
+        setPlayCaption(row);
+        view_.setPlayEnabled(true);
+        view_.recolorLines();
+        if (armed_.autoPlay && !state_.quietArming && !settings_.buildStatic && !state_.unplayable)
+            PlayaFile(QStringLiteral("Cue auto"), false);
+    } else {
+        armSound(row);
+    }
+    finishArming();
+}
+
+void Player::armSound(int row) {
+    const QString file = armed_.fileName;
+    if (!file.toLower().contains(QLatin1String(".com")) &&
+        show::resolveMediaFile(file, settings_.cueFolder).isEmpty() && !QFileInfo::exists(file)) {
+        if (!state_.quietArming || state_.cueCheck)
+            tell(QStringLiteral("Missing Sound File"),
+                 QStringLiteral("Could not find the associated sound file. Please edit the Cue."),
+                 MsgKind::Error);
+        Log(QStringLiteral("Dir=") + QDir::currentPath());
+        view_.setPlayCaption(QStringLiteral("&Play"));
+        view_.setPlayEnabled(false);
+        view_.recolorLines();
+        return;
+    }
+    show::RowRuntime& rt = table_.runtime(row);
+    if (state_.cueType == show::CueCode::Sound &&
+        !(rt.mixer && engine().state(rt.mixer) == audio::PlayState::Playing)) {
+        loader_.setCue(armed_);
+        loader_.LoadBass(file);
+    }
+    setPlayCaption(row);
+    view_.setPlayEnabled(true);
+    view_.recolorLines();
+
+    const double length = fixfilelength(engine(), loader_.currentChannel());
+    const QString stopText = table_.cell(Col::StopTime, row);
+    if (stopText == QLatin1String("0") || stopText == QLatin1String("-1") ||
+        FloatOf(stopText) > length) {
+        table_.setCell(Col::StopTime, row, FormatFixed(length, 2));
+        armed_.stopTime = table_.cell(Col::StopTime, row);
+        loader_.setCue(armed_);
+    }
+    state_.stopTime = FloatOf(armed_.stopTime);
+    view_.showArmedCue(armed_);
+    const int secs = static_cast<int>(std::trunc(state_.stopTime - state_.startTime));
+    view_.setCueTimeLabel(QString::asprintf("%2.2d:%2.2d", secs / 60, secs % 60));
+    view_.resetPositionWindow();
+    state_.displayedRow = row;
+
+    if (armed_.autoPlay && !state_.quietArming && !settings_.buildStatic && !state_.unplayable &&
+        !state_.stopping)
+        PlayaFile(QStringLiteral("Norm auto"), false);
+    if (state_.advanceMode == 5 && !state_.quietArming) {
+        rt.loaded = true;
+        BumpRow(false);
+    }
+}
+
+void Player::finishArming() {
+    view_.setBusyCursor(false);
+    view_.updateStreamDeck();
+    state_.cueReady = true;
+    const int row = state_.selectedRow;
+    if (state_.clockTrigger && table_.isRow(row)) {
+        const QString trigger = table_.cell(Col::TriggerTime, row);
+        view_.setTimeCell(row, 3, trigger);
+        const int target = IntOf(TextBefore(QStringLiteral(":"), trigger)) * 60 +
+                           IntOf(TextAfter(QStringLiteral(":"), trigger));
+        if (!state_.quietArming && !state_.stopping) {
+            const QTime now = QTime::currentTime();
+            int wait = target - (now.hour() * 60 + now.minute());
+            if (wait < 0)
+                wait += 1440;
+            state_.minutesToWait = wait;
+        }
+        state_.minuteCounter = 0;
+    }
+}
+
+void Player::setLevelSliders(int row) {
+    const show::RowRuntime& rt = table_.runtime(row);
+    PanVolume pv;
+    if (rt.mixer && engine().state(rt.mixer) == audio::PlayState::Playing) {
+        loader_.setCurrentChannel(rt.source);
+        float pan = 0;
+        float volume = 0;
+        engine().getAttribute(rt.source, audio::Attribute::Pan, pan);
+        engine().getAttribute(rt.source, audio::Attribute::Volume, volume);
+        int left = 0;
+        int right = 0;
+        if (pan > 0) {
+            left = static_cast<int>(std::trunc((volume - pan) * 100));
+            right = static_cast<int>(std::trunc(volume * 100));
+        } else {
+            left = static_cast<int>(std::trunc(volume * 100));
+            right = static_cast<int>(std::trunc((volume + pan) * 100));
+        }
+        view_.setLevelSliders(left, right);
+        pv.pan = pan;
+    } else if (view_.runTimerRunning()) {
+        pv = CalcPanAndVolume(view_.leftSlider(), view_.rightSlider());
+    } else {
+        view_.setLevelSliders(armed_.leftLevel, armed_.rightLevel);
+        if ((armed_.leftLevel == 0 && armed_.rightLevel == 0) || state_.controlFlag)
+            pv = CalcPanAndVolume(armed_.endLeftLevel, armed_.endRightLevel);
+        else
+            pv = CalcPanAndVolume(armed_.leftLevel, armed_.rightLevel);
+    }
+    view_.setPanSlider(static_cast<int>(std::lround(pv.pan * 100)));
+}
+
+void Player::ParseCue(int row) {
+    if (!table_.isRow(row))
+        return;
+    armed_ = fromRow(table_, row);
+    state_.unplayable = false;
+    state_.videoFlag = false;
+    state_.controlFlag = false;
+    state_.clockTrigger = false;
+    state_.cueType = armed_.cueType;
+    if (logLevel() > 0)
+        Log(QStringLiteral("Parsing Cue ") + QString::number(row + 1) + QStringLiteral(", Bkgd= ") +
+            state_.cueType);
+    if (show::isVideoCode(state_.cueType)) {
+        state_.videoFlag = true;
+        state_.videoType = IntOf(state_.cueType);
+        if (links_.video && !links_.video->ParseDVD(row))
+            state_.unplayable = true;
+    }
+    if (show::isCommandCode(state_.cueType)) {
+        state_.controlFlag = false;
+        if (state_.cueType == show::CueCode::Midi && links_.midi)
+            links_.midi->ParseMidi(armed_.fileName, midiBytes_);
+        else if (state_.cueType == show::CueCode::Mixer && links_.mixer)
+            links_.mixer->ParseMutes(armed_.fileName);
+    } else {
+        state_.controlFlag = IsNumeric(armed_.fileName);
+    }
+    if (!state_.videoFlag)
+        state_.fadeTimeMs = std::abs(armed_.fadeTime) * 100;
+    setLevelSliders(row);
+
+    state_.loopFlag = armed_.isLoop();
+    state_.vampFlag = armed_.isVamp();
+    state_.waitForEndFlag = armed_.cueAction == QLatin1String("5");
+    state_.endVampFlag = armed_.cueAction == QLatin1String("6");
+    if (!state_.videoFlag)
+        state_.fadeSeconds = state_.fadeTimeMs / 1000.0;
+    state_.autoFadeFlag = armed_.fadeTime < 0;
+    state_.advanceMode = armed_.advance;
+    state_.autoPlay = armed_.autoPlay;
+    view_.setLoopingIndicator(state_.loopFlag);
+    state_.mixTime = armed_.mixTime;
+    state_.fadeOutTime = armed_.outTime;
+
+    if (FloatOf(armed_.stopTime) == 0 && IntOf(state_.cueType) < 3 && !state_.controlFlag) {
+        loader_.setCue(armed_);
+        loader_.LoadBass(armed_.fileName);
+        table_.setCell(Col::StopTime, row,
+                       FormatFixed(fixfilelength(engine(), loader_.currentChannel()), 2));
+        armed_.stopTime = table_.cell(Col::StopTime, row);
+    }
+    state_.stopTime = FloatOf(armed_.stopTime);
+    state_.startTime = FloatOf(armed_.startTime);
+
+    if (state_.controlFlag && state_.waitForEndFlag && !state_.quietArming) {
+        const int target = armed_.targetRow();
+        if (!table_.isRow(target) || target == row) {
+            Log(QStringLiteral("Cue ") + QString::number(row + 1) + QStringLiteral(": no cue ") +
+                armed_.fileName + QStringLiteral(" to wait for"));
+        } else if (table_.runtime(target).active) {
+            const audio::Handle source = table_.runtime(target).source;
+            removeSync(table_.runtime(row).endSync);
+            table_.runtime(row).endSync =
+                notifyPosition(source, engine().secondsToBytes(source, stopTimeOf(target)));
+        } else {
+            BumpRow(true);
+        }
+    }
+
+    state_.mixFlag = state_.mixTime >= 1;
+    if (state_.mixFlag) {
+        state_.liveLevelCounter = 2;
+        state_.mixTimeMs = state_.mixTime * 100;
+    }
+    if (armed_.timeLine) {
+        if (table_.cell(Col::TriggerCue, row) != QLatin1String("0")) {
+            state_.triggerWatchRow = armed_.triggerCue - 1;
+            state_.triggerPosition = FloatOf(armed_.triggerTime);
+            state_.triggerCueRow = row;
+        } else {
+            state_.clockTrigger = true;
+        }
+    } else {
+        state_.triggerPosition = 9999999;
+    }
+
+    view_.showArmedCue(armed_);
+    if (state_.cueType == show::CueCode::Lighting && !state_.quietArming &&
+        !(links_.lighting && links_.lighting->isConnected()))
+        tell(QStringLiteral("Not Connected"), QStringLiteral("No connection to ZU Revodiro!"),
+             MsgKind::Error);
+    loader_.setRouting(armed_.speakers);
+    loader_.setCue(armed_);
+    audio_.selectForCue(armed_.device);
+    if (logLevel() > 1)
+        Log(QStringLiteral("Cue parsed."));
+}
+
+bool Player::ClickCueList() {
+    CueListClicked();
+    WaitUntil([this] { return state_.cueReady; }, 1000);
+    state_.cueReady = true;
+    return true;
+}
+
+void Player::btnPlayClick() {
+    if (logLevel() > 0)
+        Log(QStringLiteral("Play click"));
+    WaitUntil([this] { return state_.cueReady; }, 5000);
+    state_.cueReady = true;
+    if (!state_.unplayable)
+        PlayaFile(QStringLiteral("button"), true);
+    view_.focusMain();
+}
+
+void Player::PlayFkey(int mkey) {
+    const int remembered = std::max(0, state_.selectedRow);
+    const int row = table_.hotKeyRow(mkey);
+    if (table_.isRow(row)) {
+        setSelectedRow(row);
+        ClickCueList();
+        WaitUntil([this] { return state_.cueReady; }, 2000);
+        state_.cueReady = true;
+        if (!state_.unplayable)
+            PlayaFile(QStringLiteral("F key"), true);
+    }
+    setSelectedRow(remembered);
+    const bool videoRunning = links_.video && (remembered == links_.video->mainVideoRow() ||
+                                               remembered == links_.video->secondaryVideoRow());
+    if (!videoRunning)
+        CueListClicked();
+}
+
+void Player::BumpRow(bool bwait) {
+    if (state_.cueCheck || state_.selectedRow >= table_.lastRow())
+        return;
+    state_.selectedRow += 1;
+    const int row = state_.selectedRow;
+    if (table_.cell(Col::AutoPlay, row) != QLatin1String("1") && bwait && settings_.bumpWait > 0) {
+        Wait(settings_.bumpWait);
+        for (int r = 0; r < table_.rowCount(); ++r) {
+            const show::RowRuntime& rt = table_.runtime(r);
+            if (!rt.active && !rt.fadeToPause)
+                view_.resetLineColor(r);
+        }
+    }
+    view_.selectRow(row);
+    ClickCueList();
+}
+
+void Player::TDelayTimer() {
+    delayTimer_.stop();
+    const int row = state_.selectedRow;
+    if (table_.isRow(row)) {
+        view_.setLineColor(row, show::LineColor::Orange);
+        table_.runtime(row).active = false;
+    }
+    BumpRow(true);
+}
+
+void Player::LoopTimerTimer() {
+    loopTimer_.stop();
+    PlayaFile(QStringLiteral("loop"), false);
+}
+
+} // namespace tessaly::playback

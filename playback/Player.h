@@ -1,0 +1,148 @@
+#pragma once
+// Arming and executing cues: the selected row is parsed into the engine state
+// and, for a Sound cue, loaded into a cue mixer (arming); GO starts it, acts
+// on another cue, sends a command or hands the cue to the video link; the end
+// procedures tidy rows when the engine reports a sound's end or a fade's end
+// and decide whether the show moves on.
+//
+// Everything runs on the event loop. Engine notifications are registered as
+// deferred ones (delivered on the event loop); loop and vamp jumps run on the
+// mixing thread as position notifications with a jump. Waits go through
+// core's WaitUntil, so nested handlers run inside them.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <QString>
+#include <QTimer>
+
+#include "audio/engine/Engine.h"
+#include "playback/ArmedCue.h"
+#include "playback/AudioDevices.h"
+#include "playback/EngineState.h"
+#include "playback/Links.h"
+#include "playback/PlayerView.h"
+#include "playback/SoundLoader.h"
+#include "show/CueTable.h"
+
+namespace tessaly::playback {
+
+// Settings the player reads (settings store, options menus).
+struct PlayerSettings {
+    int playCaption = 0;      // 0 cue line number, 1 cue call
+    bool buildStatic = false; // run mode "Build/Static": no auto-play
+    int bumpWait = 16;        // ms
+    int fadeDur = 30;         // tenths of a second
+    QString oscHost = QStringLiteral("127.0.0.1");
+    int oscSendPort = 50550;
+    QString cueFolder; // folder of the open cue file (also given to the loader)
+};
+
+// Cue actions (CueAction column).
+enum CueActionCode {
+    ActPlay = 0,
+    ActPause = 1,
+    ActResume = 2,
+    ActFadeOut = 3,
+    ActStop = 4,
+    ActWaitForEnd = 5,
+    ActEndVamp = 6,
+    ActFadeToPause = 7,
+    ActPlayLoaded = 8,
+};
+
+class Player {
+public:
+    Player(AudioDevices& audio, show::CueTable& table, PlayerView& view, Links links = {});
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    EngineState& state() { return state_; }
+    const EngineState& state() const { return state_; }
+    PlayerSettings& settings() { return settings_; }
+    SoundLoader& loader() { return loader_; }
+    const ArmedCue& armed() const { return armed_; }
+    Links& links() { return links_; }
+    const std::array<std::uint8_t, 513>& universe() const { return universe_; }
+
+    // Moves the selection (the grid's row) without arming.
+    void setSelectedRow(int row);
+
+    // Handlers of the main window, kept under their names.
+    void CueListClicked();
+    bool ClickCueList();
+    void ParseCue(int row);
+    void PlayaFile(const QString& trigger, bool bremote);
+    void btnPlayClick();
+    void PlayFkey(int mkey);
+    void LoadedPlay(int mrow);
+    void BumpRow(bool bwait);
+
+    // Fades, pause, resume and stop as GO and the end notifications need them.
+    void StopPlay(int mrow);
+    void ResumePlay(int mrow);
+    void DoRewind();
+    void Advance();
+    void EndIndependent(audio::Handle channel);
+    void EndIndependentFade(audio::Handle sync, audio::Handle channel);
+    void EndIndependentCueFade(audio::Handle sync, audio::Handle channel, int slid);
+
+    // Hooks for parts built elsewhere (Stop All, playlists).
+    void setStopAll(std::function<void()> f) { stopAll_ = std::move(f); }
+    void setEndPlaylist(std::function<void(audio::Handle)> f) { endPlaylist_ = std::move(f); }
+
+    // Timers, exposed for the main window and tests.
+    QTimer& delayTimer() { return delayTimer_; }
+    QTimer& loopTimer() { return loopTimer_; }
+    void TDelayTimer();
+    void LoopTimerTimer();
+
+private:
+    audio::Engine& engine() { return audio_.engine(); }
+    void armSound(int row);
+    void finishArming();
+    void setPlayCaption(int row);
+    void setLevelSliders(int row);
+    void goSound(int row);
+    void goControl(int row);
+    void goDmx(int row);
+    void goMidi();
+    void goLighting(int row);
+    void goOsc(int row);
+    void goMixer(int row);
+    void goVideo(int row);
+    void levelChange(int row, int target, int action);
+    void oneStageFade(int syncRow, int target, int tenths);
+    void crossFade(int row);
+    bool endFadeOnce(audio::Handle sync, audio::Handle channel);
+
+    // Notifications delivered on the event loop.
+    audio::Handle notifyEnd(audio::Handle channel);
+    audio::Handle notifyPosition(audio::Handle channel, std::int64_t bytes);
+    audio::Handle notifyFadeEnd(audio::Handle channel);
+    audio::Handle notifyCueFadeEnd(audio::Handle channel);
+    void removeSync(std::uint32_t& slot);
+
+    bool isControlRow(int row) const;
+    double stopTimeOf(int row) const;
+    bool rowIsPlaying(int row);
+
+    AudioDevices& audio_;
+    show::CueTable& table_;
+    PlayerView& view_;
+    Links links_;
+    SoundLoader loader_;
+    EngineState state_;
+    PlayerSettings settings_;
+    ArmedCue armed_;
+    MidiBytes midiBytes_{};
+    std::array<std::uint8_t, 513> universe_{};
+    QTimer delayTimer_;
+    QTimer loopTimer_;
+    std::function<void()> stopAll_;
+    std::function<void(audio::Handle)> endPlaylist_;
+    // Deferred notifications check this before calling back into the player.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace tessaly::playback
