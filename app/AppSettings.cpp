@@ -17,8 +17,12 @@ void AppSettings::load(const IniFile& ini) {
     auto str = [&](const char* key, const QString& def) {
         return ini.readString(S, QString::fromLatin1(key), def);
     };
-    auto num = [&](const char* key, int def) { return ini.readInteger(S, QString::fromLatin1(key), def); };
-    auto flag = [&](const char* key, bool def) { return ini.readBool(S, QString::fromLatin1(key), def); };
+    auto num = [&](const char* key, int def) {
+        return ini.readInteger(S, QString::fromLatin1(key), def);
+    };
+    auto flag = [&](const char* key, bool def) {
+        return ini.readBool(S, QString::fromLatin1(key), def);
+    };
 
     noBeep = flag("NoBeep", d.noBeep);
     logging = num("Logging", d.logging);
@@ -111,7 +115,9 @@ void AppSettings::load(const IniFile& ini) {
 }
 
 void AppSettings::saveAtShutdown(IniFile& ini, bool windowNormal) const {
-    auto str = [&](const char* key, const QString& v) { ini.writeString(S, QString::fromLatin1(key), v); };
+    auto str = [&](const char* key, const QString& v) {
+        ini.writeString(S, QString::fromLatin1(key), v);
+    };
     auto num = [&](const char* key, int v) { ini.writeInteger(S, QString::fromLatin1(key), v); };
     auto flag = [&](const char* key, bool v) { ini.writeBool(S, QString::fromLatin1(key), v); };
 

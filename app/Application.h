@@ -2,8 +2,8 @@
 // The application object. Every exception that escapes an event handler is
 // caught here: a backup copy of the show is requested and the error shown,
 // so a fault in one handler never takes the show down.
-#include <QApplication>
 #include <functional>
+#include <QApplication>
 
 namespace tessaly {
 

@@ -16,7 +16,8 @@ void AudioSubsystem::start(StartContext& c) {
     audio.startup({s.device, s.bufferLen, s.volumeCurve, s.allSpeakers, s.bassLevel, s.setMVol,
                    s.masterLevel});
     // The device list and the check against the names of the last run.
-    const playback::DeviceCheckResult r = audio.checkDevices(s.speakerNames, s.deviceName, c.show.path());
+    const playback::DeviceCheckResult r =
+        audio.checkDevices(s.speakerNames, s.deviceName, c.show.path());
     s.device = r.defaultDevice;
     if (r.settingChanged && !c.settingsPath.isEmpty()) {
         IniFile ini(c.settingsPath);

@@ -12,7 +12,14 @@ namespace tessaly {
 class CueListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Number = 0, TypeColor = 1, Description = 2, Status = 3, Countdown = 4, HotKey = 5 };
+    enum Column {
+        Number = 0,
+        TypeColor = 1,
+        Description = 2,
+        Status = 3,
+        Countdown = 4,
+        HotKey = 5
+    };
     static constexpr int kColumns = 6;
 
     explicit CueListModel(const show::CueTable& table, QObject* parent = nullptr);

@@ -2,9 +2,9 @@
 // Only one tessaly runs per installation: a second start exits silently and
 // leaves the first untouched. The guard is a lock file with a fixed name; a
 // lock left by a crashed instance is taken over.
+#include <memory>
 #include <QLockFile>
 #include <QString>
-#include <memory>
 
 namespace tessaly {
 

@@ -1,6 +1,9 @@
 #include "app/MainWindow.h"
 
+#include <cmath>
+#include <cstdio>
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -15,12 +18,9 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QNetworkInterface>
-#include <QActionGroup>
 #include <QSlider>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <cmath>
-#include <cstdio>
 
 #include "app/Colors.h"
 #include "app/CueListModel.h"
@@ -45,7 +45,8 @@ QString qtClockFormat(QString f) {
     f.replace(QLatin1String("nn"), QLatin1String("mm"));
     // With an AM/PM marker the hours count 1..12 whatever their letter case.
     if (twelveHour)
-        f.replace(QLatin1String("HH"), QLatin1String("h")).replace(QLatin1String("hh"), QLatin1String("h"));
+        f.replace(QLatin1String("HH"), QLatin1String("h"))
+            .replace(QLatin1String("hh"), QLatin1String("h"));
     return f;
 }
 
@@ -126,7 +127,8 @@ void MainWindow::create() {
     listFont.setUnderline(fs.style & FontSpec::Underline);
     listFont.setStrikeOut(fs.style & FontSpec::StrikeOut);
     cueList_->setFont(listFont);
-    const int rowHeight = std::max(24, static_cast<int>(std::lround(QFontMetrics(listFont).height() * 1.8)));
+    const int rowHeight =
+        std::max(24, static_cast<int>(std::lround(QFontMetrics(listFont).height() * 1.8)));
     cueList_->verticalHeader()->setDefaultSectionSize(rowHeight);
     cueList_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 
@@ -244,12 +246,15 @@ show::ReadHooks MainWindow::readHooks() {
     return h;
 }
 
-void MainWindow::ReadCues() { show_.readCues(readHooks()); }
+void MainWindow::ReadCues() {
+    show_.readCues(readHooks());
+}
 
 void MainWindow::updateCaption() {
     const QString path = show_.path();
     const bool exists = !path.isEmpty() && QFileInfo(path).isFile();
-    setWindowTitle(kCaptionPrefix + QStringLiteral("using ") + (exists ? path : QStringLiteral("No File")));
+    setWindowTitle(kCaptionPrefix + QStringLiteral("using ") +
+                   (exists ? path : QStringLiteral("No File")));
     cueGroup_->setEnabled(exists);
 }
 
@@ -282,7 +287,9 @@ void MainWindow::openCueFile(const QString& path) {
     openCurrentCueFile();
 }
 
-void MainWindow::requestBackup(bool force) { show_.backups().request(show_, force, true); }
+void MainWindow::requestBackup(bool force) {
+    show_.backups().request(show_, force, true);
+}
 
 int MainWindow::selectedRow() const {
     const QModelIndex i = cueList_->currentIndex();
@@ -337,9 +344,9 @@ void MainWindow::activation() {
     const bool first = !firstActivationRun_;
     firstActivationRun_ = true;
     if (typeList_.items.isEmpty()) {
-        typeList_ = show::buildTypeList(
-            !settings_.midiOutPort.isEmpty() && settings_.midiOutPort != QLatin1String("None"),
-            settings_.lightPort == 5085);
+        typeList_ = show::buildTypeList(!settings_.midiOutPort.isEmpty() &&
+                                            settings_.midiOutPort != QLatin1String("None"),
+                                        settings_.lightPort == 5085);
         advanceList_ = show::advanceModes();
     }
     const bool wanted = settings_.autoOpen || !commandLine_.cueFile.isEmpty();
@@ -361,9 +368,9 @@ void MainWindow::activation() {
 
 void MainWindow::OpenCueFileClick() {
     const QString start = show_.folder().isEmpty() ? QDir::currentPath() : show_.folder();
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Open Cue File"), start,
-        QStringLiteral("Cue Files (*.cue *.CUE);;All Files (*)"));
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Open Cue File"), start,
+                                     QStringLiteral("Cue Files (*.cue *.CUE);;All Files (*)"));
     if (!path.isEmpty())
         openCueFile(path);
 }
@@ -428,7 +435,8 @@ void MainWindow::shutdownClose() {
         QFile::remove(show_.path());
         show_.setPath(QString());
     }
-    const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+    const bool normal =
+        !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
     if (normal) {
         settings_.top = y();
         settings_.left = x();

@@ -2,9 +2,9 @@
 // The operator's main window. It owns the running show (the Show object, the
 // subsystems, the dialogs) and keeps the handler names of the program's
 // design, but each handler is a few lines that call into those objects.
+#include <memory>
 #include <QMainWindow>
 #include <QTimer>
-#include <memory>
 #include <vector>
 
 #include "app/AppSettings.h"

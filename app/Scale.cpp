@@ -1,8 +1,8 @@
 #include "app/Scale.h"
 
+#include <cmath>
 #include <QGuiApplication>
 #include <QScreen>
-#include <cmath>
 
 namespace tessaly {
 

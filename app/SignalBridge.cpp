@@ -1,8 +1,8 @@
 #include "app/SignalBridge.h"
 
-#include <QSocketNotifier>
 #include <csignal>
 #include <fcntl.h>
+#include <QSocketNotifier>
 #include <sys/socket.h>
 #include <unistd.h>
 

@@ -2,8 +2,8 @@
 // SIGTERM and SIGINT close the main window the orderly way, as closing it by
 // hand would: the signal handler only writes a byte to a pipe, and the event
 // loop turns that into a call.
-#include <QObject>
 #include <functional>
+#include <QObject>
 
 class QSocketNotifier;
 

@@ -33,7 +33,9 @@ QPalette charcoal() {
 }
 } // namespace
 
-QStringList styleNames() { return {kDefault, kLight}; }
+QStringList styleNames() {
+    return {kDefault, kLight};
+}
 
 QString applyStyle(const QString& name) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

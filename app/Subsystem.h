@@ -3,8 +3,8 @@
 // down at shutdown: the sound engine, the network endpoints, play-button
 // sync, DMX, MIDI, the video and lighting links. The main window calls them
 // in the order of createSubsystems(); each link plugs itself in there.
-#include <QString>
 #include <memory>
+#include <QString>
 #include <vector>
 
 namespace tessaly {

@@ -8,7 +8,8 @@ MsgButton WidgetPrompter::ask(const Message& m) {
     QMessageBox box(parent_);
     box.setWindowTitle(m.title);
     QString text = m.text;
-    text.replace(QLatin1String("\n\r"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QLatin1String("\n\r"), QLatin1String("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     box.setText(text);
     switch (m.kind) {
     case MsgKind::Error:
@@ -25,8 +26,10 @@ MsgButton WidgetPrompter::ask(const Message& m) {
         break;
     }
     const std::pair<MsgButton, QMessageBox::StandardButton> map[] = {
-        {BtnYes, QMessageBox::Yes}, {BtnNo, QMessageBox::No},
-        {BtnOk, QMessageBox::Ok},   {BtnCancel, QMessageBox::Cancel}};
+        {BtnYes, QMessageBox::Yes},
+        {BtnNo, QMessageBox::No},
+        {BtnOk, QMessageBox::Ok},
+        {BtnCancel, QMessageBox::Cancel}};
     QMessageBox::StandardButtons buttons;
     for (auto [ours, theirs] : map)
         if (m.buttons & ours)

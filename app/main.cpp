@@ -1,17 +1,15 @@
 // tessaly: the operator's program. Start-up runs in a fixed order: the
 // single-instance guard, the splash, the main window (whose creation reads
 // the settings and brings up the subsystems), then the event loop.
-#include <QDir>
-#include <QFileInfo>
-#include <QTimer>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
 
-#include "app/AppSettings.h"
 #include "app/Application.h"
+#include "app/AppSettings.h"
 #include "app/CommandLine.h"
 #include "app/InstanceGuard.h"
 #include "app/MainWindow.h"
@@ -22,6 +20,7 @@
 #include "core/IniFile.h"
 #include "core/Log.h"
 #include "core/Prompter.h"
+#include "core/RuntimeDir.h"
 #include "core/Version.h"
 #include "core/Wait.h"
 
@@ -47,17 +46,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!cl.error.isEmpty()) {
-        std::fprintf(stderr, "tessaly: %s\nusage: tessaly [--settings FILE] "
-                             "[--audio null|wav:FILE.wav[,CHANNELS]] [--batch] [--version] [CUEFILE]\n",
+        std::fprintf(stderr,
+                     "tessaly: %s\nusage: tessaly [--settings FILE] "
+                     "[--audio null|wav:FILE.wav[,CHANNELS]] [--batch] [--version] [CUEFILE]\n",
                      qPrintable(cl.error));
         return 2;
     }
-    // Qt wants a private runtime folder; make the usual one when the session has none.
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QByteArray runtime = QDir::tempPath().toLocal8Bit() + "/runtime-" + QByteArray::number(::getuid());
-        ::mkdir(runtime.constData(), 0700);
-        qputenv("XDG_RUNTIME_DIR", runtime);
-    }
+    ensureRuntimeDir();
     // Without a display the program runs on Qt's offscreen platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
@@ -76,7 +71,8 @@ int main(int argc, char** argv) {
     const QString settingsPath = cl.settingsFile.isEmpty()
                                      ? defaultSettingsPath()
                                      : QFileInfo(cl.settingsFile).absoluteFilePath();
-    InstanceGuard guard(cl.settingsFile.isEmpty() ? QString() : settingsPath + QStringLiteral(".lock"));
+    InstanceGuard guard(cl.settingsFile.isEmpty() ? QString()
+                                                  : settingsPath + QStringLiteral(".lock"));
     if (!guard.acquired())
         return 0;
 
@@ -106,7 +102,8 @@ int main(int argc, char** argv) {
         window.requestBackup(false);
     });
     setLogFailureHandler([](const QString& text) {
-        QTimer::singleShot(0, [text] { tell(QStringLiteral("Log file problem"), text, MsgKind::Error); });
+        QTimer::singleShot(
+            0, [text] { tell(QStringLiteral("Log file problem"), text, MsgKind::Error); });
     });
     // The window's shutdown runs first, then the event loop ends, wherever a
     // nested wait happened to be running when the signal came.

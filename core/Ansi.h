@@ -7,7 +7,9 @@
 namespace tessaly {
 
 QString fromAnsi(const char* bytes, int length);
-inline QString fromAnsi(const QByteArray& b) { return fromAnsi(b.constData(), b.size()); }
+inline QString fromAnsi(const QByteArray& b) {
+    return fromAnsi(b.constData(), b.size());
+}
 // Characters that the code page cannot hold become "?" (the only lossy case).
 QByteArray toAnsi(const QString& text);
 // True when every character of text survives toAnsi unchanged.

@@ -1,13 +1,13 @@
 #include "core/Helpers.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <vector>
 
 namespace tessaly {
@@ -139,8 +139,8 @@ QString FormatGeneral(double value, int digits) {
     // Round to the significant digits first; the exponent of the rounded value
     // decides between fixed and scientific notation. to_chars never looks at
     // the C locale, so the decimal separator is always ".".
-    auto res = std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::scientific,
-                             digits - 1);
+    auto res =
+        std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::scientific, digits - 1);
     *res.ptr = 0;
     const char* e = std::strchr(buf, 'e');
     const int exponent = e ? std::atoi(e + 1) : 0;

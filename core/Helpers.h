@@ -2,9 +2,9 @@
 // The forgiving conversions and small text and file functions that every part
 // of the program uses. A malformed number reads as 0 and never raises: the cue
 // table is text, and a damaged cell must not stop a show.
+#include <cstdint>
 #include <QString>
 #include <QStringList>
-#include <cstdint>
 
 namespace tessaly {
 
@@ -19,9 +19,15 @@ bool IsNumeric(const QString& text);
 bool TryIntOf(const QString& text, int& value);
 bool TryFloatOf(const QString& text, double& value);
 
-inline int Min(int a, int b) { return a < b ? a : b; }
-inline int Max(int a, int b) { return a > b ? a : b; }
-inline QString BoolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
+inline int Min(int a, int b) {
+    return a < b ? a : b;
+}
+inline int Max(int a, int b) {
+    return a > b ? a : b;
+}
+inline QString BoolText(bool b) {
+    return b ? QStringLiteral("True") : QStringLiteral("False");
+}
 
 // Text before the first occurrence of sep (case-insensitive); the whole text when absent.
 QString TextBefore(const QString& sep, const QString& text);

@@ -61,7 +61,9 @@ QByteArray IniFile::toText() const {
     return out;
 }
 
-bool IniFile::save(QString* error) const { return saveAs(path_, error); }
+bool IniFile::save(QString* error) const {
+    return saveAs(path_, error);
+}
 
 bool IniFile::saveAs(const QString& path, QString* error) const {
     QSaveFile f(path);
@@ -88,7 +90,9 @@ IniFile::Section& IniFile::findOrAdd(const QString& section) {
     return sections_.back();
 }
 
-bool IniFile::sectionExists(const QString& section) const { return find(section) != nullptr; }
+bool IniFile::sectionExists(const QString& section) const {
+    return find(section) != nullptr;
+}
 
 bool IniFile::valueExists(const QString& section, const QString& key) const {
     if (const Section* s = find(section))

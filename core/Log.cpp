@@ -24,8 +24,12 @@ QString logPath() {
 }
 } // namespace
 
-int logLevel() { return g_level; }
-void setLogLevel(int level) { g_level = level; }
+int logLevel() {
+    return g_level;
+}
+void setLogLevel(int level) {
+    g_level = level;
+}
 void setLogFailureHandler(std::function<void(const QString&)> handler) {
     g_failureHandler = std::move(handler);
 }

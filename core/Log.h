@@ -2,8 +2,8 @@
 // The diagnostic log: "LogFile.txt" in the current folder (which follows the
 // open cue file's folder). Every line is opened, written, flushed and closed
 // so that nothing is lost when the program stops abruptly.
-#include <QString>
 #include <functional>
+#include <QString>
 
 namespace tessaly {
 

@@ -8,8 +8,12 @@ BatchPrompter g_batch;
 Prompter* g_prompter = nullptr;
 } // namespace
 
-Prompter& prompter() { return g_prompter ? *g_prompter : g_batch; }
-void installPrompter(Prompter* p) { g_prompter = p; }
+Prompter& prompter() {
+    return g_prompter ? *g_prompter : g_batch;
+}
+void installPrompter(Prompter* p) {
+    g_prompter = p;
+}
 
 QString kindName(MsgKind kind) {
     switch (kind) {
@@ -38,7 +42,8 @@ void tell(const QString& title, const QString& text, MsgKind kind) {
 
 MsgButton BatchPrompter::ask(const Message& m) {
     QString text = m.text;
-    text.replace(QLatin1String("\n\r"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QLatin1String("\n\r"), QLatin1String("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const QByteArray line =
         (kindName(m.kind) + QStringLiteral(": ") + m.title + QStringLiteral(": ") + text).toUtf8();
     std::fprintf(stderr, "%s\n", line.constData());

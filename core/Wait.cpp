@@ -22,8 +22,12 @@ void runEventsFor(int ms) {
 }
 } // namespace
 
-bool applicationTerminating() { return g_terminating; }
-void setApplicationTerminating(bool terminating) { g_terminating = terminating; }
+bool applicationTerminating() {
+    return g_terminating;
+}
+void setApplicationTerminating(bool terminating) {
+    g_terminating = terminating;
+}
 
 void Wait(int ms) {
     if (ms <= 0 || !QCoreApplication::instance())

@@ -38,7 +38,9 @@ AudioDevices::AudioDevices(const std::string& devices, int updateThreads)
     deviceCount_ = engine_->deviceCount();
 }
 
-AudioDevices::~AudioDevices() { shutdown(); }
+AudioDevices::~AudioDevices() {
+    shutdown();
+}
 
 void AudioDevices::startup(const AudioStartSettings& s) {
     defaultDevice_ = startupDevice_ = s.device;
@@ -137,7 +139,9 @@ void AudioDevices::setMasterSlider(int value) {
     master_.set(static_cast<int>(masterSlider_ / 100.0 * 65535));
 }
 
-int AudioDevices::systemMasterScaled() const { return master_.get() * 100 / 65535; }
+int AudioDevices::systemMasterScaled() const {
+    return master_.get() * 100 / 65535;
+}
 
 void AudioDevices::stopAllDevices() {
     for (int n = 1; n <= deviceCount_; ++n)

@@ -4,9 +4,9 @@
 // the default device is still where it was, the choice of device for each
 // cue, the volume curve, the machine's master volume, Stop All's device step
 // and the shutdown. The engine itself knows nothing of cues or settings.
+#include <memory>
 #include <QString>
 #include <QStringList>
-#include <memory>
 
 #include "audio/engine/Engine.h"
 #include "audio/system/MasterVolume.h"

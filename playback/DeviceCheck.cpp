@@ -25,7 +25,8 @@ DeviceCheckResult checkDevices(const DeviceCheckInput& in, const DeviceCheckActi
         out.selectedIndex = in.defaultDevice - 1;
     }
 
-    const int found = in.defaultName.isEmpty() ? -1 : static_cast<int>(in.available.indexOf(in.defaultName));
+    const int found =
+        in.defaultName.isEmpty() ? -1 : static_cast<int>(in.available.indexOf(in.defaultName));
     if (in.defaultName.isEmpty() || found + 1 == out.defaultDevice) {
         setCurrent(out.defaultDevice);
         return out;
@@ -34,20 +35,22 @@ DeviceCheckResult checkDevices(const DeviceCheckInput& in, const DeviceCheckActi
         setCurrent(out.defaultDevice);
         tell(QStringLiteral("Device Name not available"),
              QStringLiteral("\"") + in.defaultName +
-                 QStringLiteral("\" is not available for automatic selection.") + QStringLiteral("\n\r") +
-                 QStringLiteral("Please set the Device from the Options > Set Defaults tool after loading."),
+                 QStringLiteral("\" is not available for automatic selection.") +
+                 QStringLiteral("\n\r") +
+                 QStringLiteral(
+                     "Please set the Device from the Options > Set Defaults tool after loading."),
              MsgKind::Information);
         return out;
     }
 
     const int p = found + 1;
-    const MsgButton answer = ask(
-        QStringLiteral("Device Name and Number mismatch"),
-        QStringLiteral("The device list has changed since last time.\n\rHowever, \"") + in.defaultName +
-            QStringLiteral("\" is still listed.") + QStringLiteral("\n\n\r") +
-            QStringLiteral("Set Default to that device and adjust those cues?") + QStringLiteral("\n\r") +
-            QStringLiteral("(Other cues may still need editing!)"),
-        MsgKind::Question, BtnYes | BtnNo, BtnYes);
+    const MsgButton answer =
+        ask(QStringLiteral("Device Name and Number mismatch"),
+            QStringLiteral("The device list has changed since last time.\n\rHowever, \"") +
+                in.defaultName + QStringLiteral("\" is still listed.") + QStringLiteral("\n\n\r") +
+                QStringLiteral("Set Default to that device and adjust those cues?") +
+                QStringLiteral("\n\r") + QStringLiteral("(Other cues may still need editing!)"),
+            MsgKind::Question, BtnYes | BtnNo, BtnYes);
     if (answer != BtnYes) {
         setCurrent(out.defaultDevice);
         return out;
@@ -82,7 +85,8 @@ DeviceCheckResult checkDevices(const DeviceCheckInput& in, const DeviceCheckActi
             tell(QStringLiteral("Missing sound device"),
                  QStringLiteral("The device ") + name + QStringLiteral(" is not installed!") +
                      QStringLiteral("\n\r") + QStringLiteral("The cue ") +
-                     rec.text(Field::Description).left(15) + QStringLiteral("... is set to default."),
+                     rec.text(Field::Description).left(15) +
+                     QStringLiteral("... is set to default."),
                  MsgKind::Error);
             rec.setText(Field::Device, QString::number(p));
         }
@@ -93,10 +97,11 @@ DeviceCheckResult checkDevices(const DeviceCheckInput& in, const DeviceCheckActi
         ++out.cuesChanged;
     }
     if (!ok)
-        tell(QStringLiteral("Missing Cue file"),
-             QStringLiteral("There is no Cue file active to change.\n\rPlease set the Cues from the "
-                            "Options > Set Defualts tool after loading."),
-             MsgKind::Error);
+        tell(
+            QStringLiteral("Missing Cue file"),
+            QStringLiteral("There is no Cue file active to change.\n\rPlease set the Cues from the "
+                           "Options > Set Defualts tool after loading."),
+            MsgKind::Error);
     return out;
 }
 

@@ -1,10 +1,10 @@
 #include "show/Backup.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <algorithm>
 
 #include "core/Helpers.h"
 #include "core/Log.h"

@@ -1,9 +1,9 @@
 #pragma once
 // Backup copies of the open cue file: a rolling set of time-stamped copies
 // beside it, and "Backup/Save as" to a place the operator chooses.
+#include <functional>
 #include <QDateTime>
 #include <QString>
-#include <functional>
 
 namespace tessaly::show {
 

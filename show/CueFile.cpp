@@ -1,7 +1,7 @@
 #include "show/CueFile.h"
 
-#include <QSaveFile>
 #include <cstring>
+#include <QSaveFile>
 #include <vector>
 
 namespace tessaly::show {
@@ -63,8 +63,8 @@ bool CueFile::readAll(std::vector<CueRecord>& records, QString* error) {
         return fail(error, QStringLiteral("Cannot read the cue file: %1").arg(file_.errorString()));
     }
     for (int i = 0; i < n; ++i)
-        std::memcpy(records[i].bytes().data(), all.constData() + static_cast<qint64>(i) * kRecordSize,
-                    kRecordSize);
+        std::memcpy(records[i].bytes().data(),
+                    all.constData() + static_cast<qint64>(i) * kRecordSize, kRecordSize);
     return true;
 }
 
@@ -79,14 +79,15 @@ bool CueFile::write(int index, const CueRecord& record, QString* error) {
     const qint64 at = static_cast<qint64>(index) * kRecordSize;
     const qint64 oldSize = file_.size();
     const bool ok = file_.seek(at) &&
-                    file_.write(reinterpret_cast<const char*>(record.bytes().data()), kRecordSize) ==
-                        kRecordSize &&
+                    file_.write(reinterpret_cast<const char*>(record.bytes().data()),
+                                kRecordSize) == kRecordSize &&
                     file_.flush();
     if (!ok) {
         const QString why = file_.errorString();
         if (index == n)
             file_.resize(oldSize); // no partial record at the end
-        return fail(error, QStringLiteral("Cannot write cue record %1: %2").arg(index + 1).arg(why));
+        return fail(error,
+                    QStringLiteral("Cannot write cue record %1: %2").arg(index + 1).arg(why));
     }
     return true;
 }
@@ -95,7 +96,8 @@ bool CueFile::truncate(int keep, QString* error) {
     if (!file_.isOpen())
         return fail(error, QStringLiteral("No cue file is open."));
     if (!file_.flush() || !file_.resize(static_cast<qint64>(std::max(keep, 0)) * kRecordSize))
-        return fail(error, QStringLiteral("Cannot shorten the cue file: %1").arg(file_.errorString()));
+        return fail(error,
+                    QStringLiteral("Cannot shorten the cue file: %1").arg(file_.errorString()));
     return true;
 }
 
@@ -107,8 +109,8 @@ bool readAllRecords(const QString& path, std::vector<CueRecord>& records, QStrin
     const int n = static_cast<int>(all.size() / kRecordSize);
     records.resize(n);
     for (int i = 0; i < n; ++i)
-        std::memcpy(records[i].bytes().data(), all.constData() + static_cast<qint64>(i) * kRecordSize,
-                    kRecordSize);
+        std::memcpy(records[i].bytes().data(),
+                    all.constData() + static_cast<qint64>(i) * kRecordSize, kRecordSize);
     return true;
 }
 

@@ -72,8 +72,12 @@ void storeLE(std::uint8_t* p, std::uint64_t v, int size) {
 
 } // namespace
 
-const std::array<FieldDef, static_cast<int>(Field::Count)>& fieldDefs() { return kFields; }
-const FieldDef& fieldDef(Field f) { return kFields[static_cast<int>(f)]; }
+const std::array<FieldDef, static_cast<int>(Field::Count)>& fieldDefs() {
+    return kFields;
+}
+const FieldDef& fieldDef(Field f) {
+    return kFields[static_cast<int>(f)];
+}
 
 QString CueRecord::text(Field f) const {
     const FieldDef& d = fieldDef(f);

@@ -2,9 +2,9 @@
 // One 416-byte cue file record, kept as its bytes. Fields are read and written
 // at their fixed offsets, little-endian, so padding and reserved bytes of a
 // record read from disk survive a rewrite untouched.
-#include <QString>
 #include <array>
 #include <cstdint>
+#include <QString>
 
 namespace tessaly::show {
 

@@ -2,9 +2,9 @@
 // The in-memory show: one row per cue in show order, 44 text columns each,
 // plus the runtime slots that playback owns. The table is a cache of the cue
 // file and is rebuilt wholesale from it after every change.
-#include <QString>
 #include <array>
 #include <cstdint>
+#include <QString>
 #include <vector>
 
 #include "show/CueColumns.h"

@@ -6,7 +6,9 @@ bool codeIn(const QString& code, const QString& set) {
     return !code.isEmpty() && set.contains(code);
 }
 
-bool isVideoCode(const QString& code) { return codeIn(code, QStringLiteral("458")); }
+bool isVideoCode(const QString& code) {
+    return codeIn(code, QStringLiteral("458"));
+}
 
 bool isCommandCode(const QString& code) {
     return codeIn(code, QStringLiteral("679")) || code == CueCode::Mixer;
@@ -64,12 +66,14 @@ TypeList buildTypeList(bool midiOutConfigured, bool lightingConfigured) {
 }
 
 QStringList advanceModes() {
-    return {QStringLiteral("NO Auto Adv"),   QStringLiteral("Adv at End"),
-            QStringLiteral("Adv at Start"),  QStringLiteral("Adv at Fade"),
+    return {QStringLiteral("NO Auto Adv"),    QStringLiteral("Adv at End"),
+            QStringLiteral("Adv at Start"),   QStringLiteral("Adv at Fade"),
             QStringLiteral("Adv at V Pause"), QStringLiteral("Adv at Load")};
 }
 
-int advanceShown(int stored) { return stored >= 6 ? stored - 6 : stored; }
+int advanceShown(int stored) {
+    return stored >= 6 ? stored - 6 : stored;
+}
 
 QString hotKeyText(int cueKey) {
     if (cueKey >= 1 && cueKey <= 12)

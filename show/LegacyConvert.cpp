@@ -1,9 +1,9 @@
 #include "show/LegacyConvert.h"
 
+#include <cstring>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cstring>
 #include <vector>
 
 #include "core/Wait.h"

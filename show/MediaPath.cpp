@@ -25,7 +25,8 @@ QString resolveMediaFile(const QString& name, const QString& cueFolder) {
     if (exact.isFile())
         return exact.absoluteFilePath();
     // Walk the components, matching each one without regard to case.
-    const QStringList parts = QDir::cleanPath(exact.absoluteFilePath()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QStringList parts =
+        QDir::cleanPath(exact.absoluteFilePath()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString current = QStringLiteral("/");
     for (int i = 0; i < parts.size(); ++i) {
         QDir dir(current);
@@ -34,7 +35,8 @@ QString resolveMediaFile(const QString& name, const QString& cueFolder) {
         if (QFileInfo::exists(dir.filePath(want))) {
             found = want;
         } else {
-            for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::Hidden |
+                                                      QDir::System | QDir::NoDotAndDotDot))
                 if (entry.compare(want, Qt::CaseInsensitive) == 0) {
                     found = entry;
                     break;

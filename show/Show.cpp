@@ -1,10 +1,10 @@
 #include "show/Show.h"
 
+#include <cmath>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cmath>
 
 #include "core/Helpers.h"
 #include "core/Log.h"
@@ -18,8 +18,7 @@ namespace tessaly::show {
 namespace {
 const QString kLoadTitle = QStringLiteral("Loading Cue File error");
 
-template <typename F, typename... A>
-void call(const F& f, A&&... args) {
+template <typename F, typename... A> void call(const F& f, A&&... args) {
     if (f)
         f(std::forward<A>(args)...);
 }
@@ -27,7 +26,9 @@ void call(const F& f, A&&... args) {
 
 Show::Show() = default;
 
-QString Show::folder() const { return path_.isEmpty() ? QString() : QFileInfo(path_).absolutePath(); }
+QString Show::folder() const {
+    return path_.isEmpty() ? QString() : QFileInfo(path_).absolutePath();
+}
 
 void Show::readCues(const ReadHooks& hooks, int settleMs) {
     // 1. Never re-entered while a read is running (waits process events).
@@ -160,7 +161,8 @@ void Show::readCues(const ReadHooks& hooks, int settleMs) {
 bool Show::checkMissingFile(int i, const ReadHooks&) {
     const QString type = table_.cell(Col::CueType, i);
     const QString name = table_.cell(Col::FileName, i);
-    if (!needsFile(type) || IsNumeric(name) || name.contains(QLatin1String(".com")) || stopChecking_)
+    if (!needsFile(type) || IsNumeric(name) || name.contains(QLatin1String(".com")) ||
+        stopChecking_)
         return true;
     if (!resolveMediaFile(name, folder()).isEmpty())
         return true;

@@ -2,8 +2,8 @@
 // The show: the cue table, the open cue file and what reading it involves.
 // The main window owns one Show; playback, editing and remote control reach
 // the cues through it.
-#include <QString>
 #include <functional>
+#include <QString>
 
 #include "show/Backup.h"
 #include "show/CueFile.h"
@@ -14,14 +14,14 @@ namespace tessaly::show {
 // What reading a cue file asks of the rest of the program. Every hook is
 // optional; the main window fills those that its subsystems have.
 struct ReadHooks {
-    std::function<void()> disableWebRemote;                 // before reading
-    std::function<void()> beginTableChange;                 // the table is about to change
-    std::function<void()> endTableChange;                   // the table has changed
-    std::function<void()> stopRunTimer;                     // a new file is being read
-    std::function<void(int)> offerMasterLevel;              // a record's master level
+    std::function<void()> disableWebRemote;                  // before reading
+    std::function<void()> beginTableChange;                  // the table is about to change
+    std::function<void()> endTableChange;                    // the table has changed
+    std::function<void()> stopRunTimer;                      // a new file is being read
+    std::function<void(int)> offerMasterLevel;               // a record's master level
     std::function<void(const ShowFacts&)> startVideoPlayers; // after the rows are built
-    std::function<void()> finished;                         // engine indexes, recolouring
-    std::function<void()> captionChanged;                   // the current file changed
+    std::function<void()> finished;                          // engine indexes, recolouring
+    std::function<void()> captionChanged;                    // the current file changed
 };
 
 class Show {

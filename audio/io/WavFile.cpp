@@ -25,7 +25,9 @@ std::uint32_t get32(const unsigned char* p) {
 
 } // namespace
 
-WavWriter::~WavWriter() { close(); }
+WavWriter::~WavWriter() {
+    close();
+}
 
 bool WavWriter::open(const std::string& path, int channels, int sampleRate,
                      WavSampleFormat format) {
@@ -50,7 +52,8 @@ bool WavWriter::open(const std::string& path, int channels, int sampleRate,
 bool WavWriter::writeHeader() {
     const int bytesPerSample = format_ == WavSampleFormat::Pcm16 ? 2 : 4;
     const std::uint64_t dataBytes64 = frames_ * channels_ * bytesPerSample;
-    const auto dataBytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(dataBytes64, 0xFFFFFFF0u));
+    const auto dataBytes =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(dataBytes64, 0xFFFFFFF0u));
     unsigned char h[44];
     std::memcpy(h, "RIFF", 4);
     put32(h + 4, 36 + dataBytes);

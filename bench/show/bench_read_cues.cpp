@@ -1,15 +1,16 @@
 // Reading a 10,000-cue show into the cue table and the grid's model, from the
 // page cache. Prints "name: value unit" lines.
+#include <algorithm>
+#include <cstdio>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "app/CueListModel.h"
+#include "core/RuntimeDir.h"
 #include "show/CueFile.h"
 #include "show/CueTypes.h"
 #include "show/Show.h"
@@ -19,13 +20,15 @@ using namespace tessaly::show;
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    ensureRuntimeDir();
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.cue"));
     std::vector<CueRecord> records(10000);
     for (int i = 0; i < 10000; ++i) {
         CueRecord& r = records[i];
-        r.setText(Field::Description, QStringLiteral("Q%1-Cue number %1 with a description").arg(i + 1));
+        r.setText(Field::Description,
+                  QStringLiteral("Q%1-Cue number %1 with a description").arg(i + 1));
         r.setText(Field::FileName, QStringLiteral("%1").arg(i)); // control cues: no file checks
         r.setText(Field::CueType, CueCode::Sound);
         r.setText(Field::CueAction, QStringLiteral("3"));

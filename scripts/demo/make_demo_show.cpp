@@ -1,10 +1,10 @@
 // Writes the demo show into a folder: a few short tones and noises as WAV
 // files and a cue file that uses them, so a new user sees a working show at
 // once. Run at build time; usage: make_demo_show OUTPUT_FOLDER
-#include <QCoreApplication>
-#include <QDir>
 #include <cmath>
 #include <cstdio>
+#include <QCoreApplication>
+#include <QDir>
 #include <random>
 
 #include "audio/io/WavFile.h"
@@ -92,11 +92,14 @@ int main(int argc, char** argv) {
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
     QDir().mkpath(out.absolutePath());
-    auto path = [&](const char* name) { return out.filePath(QString::fromLatin1(name)).toStdString(); };
+    auto path = [&](const char* name) {
+        return out.filePath(QString::fromLatin1(name)).toStdString();
+    };
 
-    bool ok = audio::writeWav(path("opening_chord.wav"), tone(12.0, {220, 277.18, 329.63, 440}, 0.25)) &&
-              audio::writeWav(path("bell.wav"), tone(2.5, {880, 1760, 2640}, 0.3)) &&
-              audio::writeWav(path("room_bed.wav"), noise(4.0, 0.2));
+    bool ok =
+        audio::writeWav(path("opening_chord.wav"), tone(12.0, {220, 277.18, 329.63, 440}, 0.25)) &&
+        audio::writeWav(path("bell.wav"), tone(2.5, {880, 1760, 2640}, 0.3)) &&
+        audio::writeWav(path("room_bed.wav"), noise(4.0, 0.2));
     if (!ok) {
         std::fprintf(stderr, "make_demo_show: cannot write the sound files\n");
         return 1;
@@ -104,7 +107,8 @@ int main(int argc, char** argv) {
 
     std::vector<CueRecord> cues;
     // 1. A sound that fades in from silence over 3 s.
-    CueRecord intro = newCue(QStringLiteral("OPEN-Opening chord, fades in"), QStringLiteral("opening_chord.wav"));
+    CueRecord intro =
+        newCue(QStringLiteral("OPEN-Opening chord, fades in"), QStringLiteral("opening_chord.wav"));
     intro.setInteger(Field::LeftLevel, 0);
     intro.setInteger(Field::RightLevel, 0);
     intro.setInteger(Field::MixTime, 30);

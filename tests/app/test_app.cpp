@@ -1,9 +1,9 @@
 // Settings defaults and round trip, command-line rules, the main window's
 // caption and first activation.
+#include <gtest/gtest.h>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "app/AppSettings.h"
 #include "app/CommandLine.h"
@@ -87,7 +87,7 @@ TEST(MainWindow, OpensTheCommandLineShowAtFirstActivation) {
     const QString cue = dir.filePath("show.cue");
     test::writeFile(dir.filePath("a.wav"), "RIFF");
     ASSERT_TRUE(test::writeFile(cue, test::joinRecords({test::RawRecord::sound("One", "a.wav"),
-                                                         test::RawRecord::sound("Two", "a.wav")})));
+                                                        test::RawRecord::sound("Two", "a.wav")})));
     AppSettings settings;
     CommandLine cl;
     cl.cueFile = cue;

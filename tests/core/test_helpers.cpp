@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "core/Ansi.h"
 #include "core/FontSpec.h"
@@ -24,11 +24,11 @@ TEST(Conversions, IntOfFloatOfAndIsNumeric) {
         bool numeric;
     };
     const Case cases[] = {
-        {"", 0, 0, false},        {"12a", 0, 0, false},      {"-5", -5, -5, true},
-        {"12", 12, 12, true},     {"0.5", 0, 0.5, true},     {"1,5", 0, 0, false},
-        {"1.5", 0, 1.5, true},    {" 7 ", 7, 7, true},       {"1E3", 0, 1000, true},
-        {"$1F", 31, 0, false},    {"abc", 0, 0, false},      {"99999999999", 0, 99999999999.0, true},
-        {"inf", 0, 0, false},     {"nan", 0, 0, false},      {"-0.25", 0, -0.25, true},
+        {"", 0, 0, false},     {"12a", 0, 0, false},  {"-5", -5, -5, true},
+        {"12", 12, 12, true},  {"0.5", 0, 0.5, true}, {"1,5", 0, 0, false},
+        {"1.5", 0, 1.5, true}, {" 7 ", 7, 7, true},   {"1E3", 0, 1000, true},
+        {"$1F", 31, 0, false}, {"abc", 0, 0, false},  {"99999999999", 0, 99999999999.0, true},
+        {"inf", 0, 0, false},  {"nan", 0, 0, false},  {"-0.25", 0, -0.25, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -52,9 +52,9 @@ TEST(TextFunctions, BeforeAfterSplitSwap) {
 
 TEST(NumberFormat, GeneralFormatFiveDigits) {
     const std::pair<double, const char*> cases[] = {
-        {0, "0"},          {1.5, "1.5"},         {183.456, "183.46"}, {12.0, "12"},
-        {99999, "99999"},  {123456.0, "1.2346E5"}, {0.000001, "1E-6"}, {0.0001, "0.0001"},
-        {-2.25, "-2.25"},  {1234.5678, "1234.6"},
+        {0, "0"},         {1.5, "1.5"},           {183.456, "183.46"}, {12.0, "12"},
+        {99999, "99999"}, {123456.0, "1.2346E5"}, {0.000001, "1E-6"},  {0.0001, "0.0001"},
+        {-2.25, "-2.25"}, {1234.5678, "1234.6"},
     };
     for (auto [v, text] : cases)
         EXPECT_EQ(FormatGeneral(v), QString::fromLatin1(text)) << v;
@@ -119,7 +119,8 @@ TEST(Log, LineFormAndAppendInCurrentFolder) {
     QTemporaryDir dir;
     const QString old = QDir::currentPath();
     QDir::setCurrent(dir.path());
-    ASSERT_TRUE(test::writeFile(dir.filePath("logfile.TXT"), "first\r\n")); // other case: appended to
+    ASSERT_TRUE(
+        test::writeFile(dir.filePath("logfile.TXT"), "first\r\n")); // other case: appended to
     Log("Main loaded.");
     Log("second line");
     QDir::setCurrent(old);

@@ -2,16 +2,18 @@
 // Starts the real tessaly binary the way a remote or a script would: batch
 // mode (message boxes to standard error), its own settings file, the null
 // or a capture audio device.
+#include <csignal>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QThread>
-#include <csignal>
 
 namespace tessaly::test {
 
-inline QString tessalyBinary() { return QStringLiteral(TESSALY_BINARY); }
+inline QString tessalyBinary() {
+    return QStringLiteral(TESSALY_BINARY);
+}
 
 class TessalyProcess {
 public:
@@ -39,8 +41,7 @@ public:
     }
     bool waitForExit(int timeoutMs) { return proc_.waitForFinished(timeoutMs); }
     // Polls until the condition holds, reading output meanwhile.
-    template <typename F>
-    bool waitFor(F condition, int timeoutMs) {
+    template <typename F> bool waitFor(F condition, int timeoutMs) {
         QElapsedTimer t;
         t.start();
         while (!condition()) {

@@ -1,11 +1,11 @@
 // The program's audio output through the WAV-capture device: the device is
 // opened at start-up, runs in real time like a sound card (silence while no
 // cue plays) and leaves a valid WAV file when the program shuts down.
+#include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "audio/io/WavFile.h"
 #include "core/IniFile.h"

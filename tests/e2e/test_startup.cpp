@@ -1,9 +1,9 @@
 // The real tessaly binary: version, start-up on a show, orderly shutdown on
 // SIGTERM, the single-instance guard and damaged files in batch mode.
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "core/IniFile.h"
 #include "core/Version.h"
@@ -32,7 +32,7 @@ protected:
         cue = dir.filePath("show.cue");
         ini = dir.filePath("tessaly.ini");
         ASSERT_TRUE(test::writeFile(cue, test::joinRecords({RawRecord::sound("One", "a.wav"),
-                                                             RawRecord::sound("Two", "a.wav")})));
+                                                            RawRecord::sound("Two", "a.wav")})));
     }
     QStringList args(const QString& cueFile) const {
         return {"--batch", "--audio", "null", "--settings", ini, cueFile};
@@ -87,7 +87,8 @@ TEST_F(StartupTest, DamagedAndMissingFilesAreReportedAndTheProgramRuns) {
         const char* message;
     };
     const Case cases[] = {
-        {"text.cue", QByteArray(900, 'A'), "Error: Tessaly file mismatch: Cue file appears to be from an earlier version."},
+        {"text.cue", QByteArray(900, 'A'),
+         "Error: Tessaly file mismatch: Cue file appears to be from an earlier version."},
         {"zero.cue", QByteArray(), "Error: Loading Cue File error: Could not find the Cue file."},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,8 @@
 // The start-up device check against the device list of the last run, and
 // the device choice for a cue, through the real engine where a device is
 // needed.
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 #include "playback/AudioDevices.h"
 #include "playback/DeviceCheck.h"
@@ -55,14 +55,16 @@ TEST(DeviceCheck, VanishedNameIsReported) {
     EXPECT_EQ(res.defaultDevice, 2);
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0].title, "Device Name not available");
-    EXPECT_EQ(prompts.asked[0].text, "\"USB Box\" is not available for automatic selection.\n\r"
-                                     "Please set the Device from the Options > Set Defaults tool after loading.");
+    EXPECT_EQ(prompts.asked[0].text,
+              "\"USB Box\" is not available for automatic selection.\n\r"
+              "Please set the Device from the Options > Set Defaults tool after loading.");
 }
 
 TEST(DeviceCheck, MovedDeviceRemapsEveryCueWhenTheOperatorAgrees) {
     QTemporaryDir dir;
     const QString cue = dir.filePath("show.cue");
-    // Devices last time: 1 "Desk", 2 "USB Box", 3 "HDMI". Now: "USB Box" is 1, "Desk" is 3, "HDMI" gone.
+    // Devices last time: 1 "Desk", 2 "USB Box", 3 "HDMI". Now: "USB Box" is 1, "Desk" is 3, "HDMI"
+    // gone.
     ASSERT_TRUE(test::writeFile(
         cue, test::joinRecords({RawRecord::sound("On desk", "a.wav").text(340, "1"),
                                 RawRecord::sound("On usb", "b.wav").text(340, "2"),
@@ -71,18 +73,19 @@ TEST(DeviceCheck, MovedDeviceRemapsEveryCueWhenTheOperatorAgrees) {
     test::ScriptedPrompter prompts;
     prompts.answer(BtnYes);
     Recorder r;
-    const DeviceCheckResult res =
-        checkDevices({{"USB Box", "Laptop", "Desk"}, {"Desk", "USB Box", "HDMI"}, 2, "USB Box", cue},
-                     r.actions());
+    const DeviceCheckResult res = checkDevices(
+        {{"USB Box", "Laptop", "Desk"}, {"Desk", "USB Box", "HDMI"}, 2, "USB Box", cue},
+        r.actions());
     EXPECT_EQ(res.defaultDevice, 1);
     EXPECT_EQ(res.selectedIndex, 0);
     EXPECT_TRUE(res.settingChanged);
     EXPECT_EQ(r.inits, std::vector<int>{1});
     ASSERT_EQ(prompts.asked.size(), 2u);
     EXPECT_EQ(prompts.asked[0].title, "Device Name and Number mismatch");
-    EXPECT_EQ(prompts.asked[0].text,
-              "The device list has changed since last time.\n\rHowever, \"USB Box\" is still listed.\n\n\r"
-              "Set Default to that device and adjust those cues?\n\r(Other cues may still need editing!)");
+    EXPECT_EQ(prompts.asked[0].text, "The device list has changed since last time.\n\rHowever, "
+                                     "\"USB Box\" is still listed.\n\n\r"
+                                     "Set Default to that device and adjust those cues?\n\r(Other "
+                                     "cues may still need editing!)");
     EXPECT_EQ(prompts.asked[1].title, "Missing sound device");
     EXPECT_EQ(prompts.asked[1].text,
               "The device HDMI is not installed!\n\rThe cue On hdmi sound c... is set to default.");
@@ -100,7 +103,8 @@ TEST(DeviceCheck, NoLeavesEverythingAndAMissingCueFileIsReported) {
     prompts.answer(BtnNo);
     EXPECT_EQ(checkDevices({{"B", "A"}, {}, 1, "A", ""}, r.actions()).defaultDevice, 1);
     prompts.answer(BtnYes);
-    const DeviceCheckResult res = checkDevices({{"B", "A"}, {}, 1, "A", "/nowhere/show.cue"}, r.actions());
+    const DeviceCheckResult res =
+        checkDevices({{"B", "A"}, {}, 1, "A", "/nowhere/show.cue"}, r.actions());
     EXPECT_EQ(res.defaultDevice, 2);
     ASSERT_EQ(prompts.asked.size(), 3u);
     EXPECT_EQ(prompts.asked[2].title, "Missing Cue file");

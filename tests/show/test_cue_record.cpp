@@ -1,7 +1,7 @@
 // Records built byte by byte at the layout's offsets, read into the table and
 // written back unchanged.
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 #include "show/CueFile.h"
 #include "show/CueRecord.h"
@@ -30,7 +30,8 @@ RawRecord everyField() {
     r.byte(364, 1).i32(368, 3).f32(372, 12.5f);
     r.f64(376, 1.25).f64(384, 183.456).i16(392, -25).i16(394, 7).byte(396, 9);
     // Padding and reserved bytes carry junk that must survive a rewrite.
-    r.byte(242, 0xAB).byte(243, 0xCD).byte(327, 0xEE).byte(365, 0x11).byte(400, 0x5A).byte(415, 0x7F);
+    r.byte(242, 0xAB).byte(243, 0xCD).byte(327, 0xEE).byte(365, 0x11).byte(400, 0x5A).byte(415,
+                                                                                           0x7F);
     return r;
 }
 } // namespace
@@ -46,19 +47,45 @@ TEST(CueRecord, EveryFieldLandsInItsColumn) {
     EXPECT_EQ(table.description(0), "S1-Intro music");
     const std::pair<Col, const char*> expect[] = {
         {Col::FileName, "music\\intro.wav"},
-        {Col::LeftLevel, "60"},      {Col::RightLevel, "70"},   {Col::EndLeftLevel, "40"},
-        {Col::EndRightLevel, "50"},  {Col::MixTime, "25"},      {Col::LoopMode, "1"},
-        {Col::Eq80, "-15"},          {Col::Eq250, "-3"},        {Col::Eq1000, "0"},
-        {Col::Eq4000, "6"},          {Col::Eq8000, "15"},       {Col::ReverbMix, "-20"},
-        {Col::ReverbTime, "3000"},   {Col::FadeTime, "-30"},    {Col::CueType, "2"},
-        {Col::Advance, "1"},         {Col::AutoPlay, "1"},      {Col::TextColor, "255"},
-        {Col::BgndColor, "-16777201"}, {Col::PowerCue, "3 2"},  {Col::Speakers, "33825"},
-        {Col::CueKey, "13"},         {Col::Device, "2"},        {Col::CueAction, "7"},
-        {Col::Stereo, "0"},          {Col::XFade, "1"},         {Col::NetVideoPorts, "5"},
-        {Col::OutTime, "40"},        {Col::VideoLeft, "10"},    {Col::VideoTop, "20"},
-        {Col::VideoRight, "90"},     {Col::VideoBottom, "80"},  {Col::TimeLine, "-1"},
-        {Col::TriggerCue, "3"},      {Col::TriggerTime, "12.5"}, {Col::StartTime, "1.25"},
-        {Col::StopTime, "183.46"},   {Col::Speed, "-25"},       {Col::XFadeCue, "7"},
+        {Col::LeftLevel, "60"},
+        {Col::RightLevel, "70"},
+        {Col::EndLeftLevel, "40"},
+        {Col::EndRightLevel, "50"},
+        {Col::MixTime, "25"},
+        {Col::LoopMode, "1"},
+        {Col::Eq80, "-15"},
+        {Col::Eq250, "-3"},
+        {Col::Eq1000, "0"},
+        {Col::Eq4000, "6"},
+        {Col::Eq8000, "15"},
+        {Col::ReverbMix, "-20"},
+        {Col::ReverbTime, "3000"},
+        {Col::FadeTime, "-30"},
+        {Col::CueType, "2"},
+        {Col::Advance, "1"},
+        {Col::AutoPlay, "1"},
+        {Col::TextColor, "255"},
+        {Col::BgndColor, "-16777201"},
+        {Col::PowerCue, "3 2"},
+        {Col::Speakers, "33825"},
+        {Col::CueKey, "13"},
+        {Col::Device, "2"},
+        {Col::CueAction, "7"},
+        {Col::Stereo, "0"},
+        {Col::XFade, "1"},
+        {Col::NetVideoPorts, "5"},
+        {Col::OutTime, "40"},
+        {Col::VideoLeft, "10"},
+        {Col::VideoTop, "20"},
+        {Col::VideoRight, "90"},
+        {Col::VideoBottom, "80"},
+        {Col::TimeLine, "-1"},
+        {Col::TriggerCue, "3"},
+        {Col::TriggerTime, "12.5"},
+        {Col::StartTime, "1.25"},
+        {Col::StopTime, "183.46"},
+        {Col::Speed, "-25"},
+        {Col::XFadeCue, "7"},
         {Col::Mask, "-1"},
     };
     for (auto [col, text] : expect)
@@ -107,10 +134,10 @@ TEST(CueRecord, RewriteKeepsEveryByteAndFieldEditsTouchOnlyTheirBytes) {
 TEST(CueRecord, DamagedTextsAndNumbers) {
     CueRecord rec;
     RawRecord raw = RawRecord::sound("x", "y");
-    raw.byte(0, 250);   // length beyond the capacity: clamped to 120
-    raw.byte(300, 9);   // cue type claims 9 characters in a 2-character field
+    raw.byte(0, 250); // length beyond the capacity: clamped to 120
+    raw.byte(300, 9); // cue type claims 9 characters in a 2-character field
     std::memcpy(raw.b.data() + 301, "10", 2);
-    raw.byte(5, 0xE9);  // an 8-bit character inside the description
+    raw.byte(5, 0xE9); // an 8-bit character inside the description
     raw.f64(376, std::numeric_limits<double>::quiet_NaN());
     std::memcpy(rec.bytes().data(), raw.b.constData(), kRecordSize);
     EXPECT_EQ(rec.text(Field::Description).size(), 120);
@@ -170,7 +197,7 @@ TEST(CueTable, RowRules) {
     EXPECT_EQ(table.hotKeyRow(0), 0);
     EXPECT_EQ(table.hotKeyRow(1), 1);
     EXPECT_EQ(table.hotKeyRow(14), 2);
-    EXPECT_EQ(table.hotKeyRow(2), 5);   // the last row that claims an entry keeps it
+    EXPECT_EQ(table.hotKeyRow(2), 5); // the last row that claims an entry keeps it
     EXPECT_EQ(table.rowOfCueCall("m"), 3);
     EXPECT_EQ(hotKeyText(13), "k");
     EXPECT_EQ(hotKeyText(12), "F12");

@@ -1,10 +1,10 @@
 // Opening cue files: missing, empty, earlier layout, other versions, missing
 // sound files, damaged files, and the rolling backups.
+#include <gtest/gtest.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "show/LegacyConvert.h"
 #include "show/Show.h"
@@ -41,10 +41,11 @@ protected:
 TEST_F(ReadCuesTest, OpensAShowAndFollowsItsFolder) {
     const QString path = file("show.cue");
     ASSERT_TRUE(test::writeFile(path, test::joinRecords({RawRecord::sound("One", "a.wav"),
-                                                          RawRecord::sound("Two", "A.WAV")})));
+                                                         RawRecord::sound("Two", "A.WAV")})));
     read(path);
     EXPECT_TRUE(show.loadFinished());
-    EXPECT_TRUE(prompts.asked.empty()) << prompts.asked[0].text.toStdString(); // case-insensitive match
+    EXPECT_TRUE(prompts.asked.empty())
+        << prompts.asked[0].text.toStdString(); // case-insensitive match
     EXPECT_EQ(show.table().rowCount(), 2);
     EXPECT_EQ(show.table().lastRow(), 1);
     EXPECT_EQ(QDir::currentPath(), QFileInfo(path).absolutePath());
@@ -85,7 +86,8 @@ TEST_F(ReadCuesTest, VersionCheckOnThePowerCue) {
         QByteArray power;
         bool accepted;
     };
-    for (const Case& c : {Case{"X12", false}, Case{"", true}, Case{"3abc", true}, Case{"1", true}}) {
+    for (const Case& c :
+         {Case{"X12", false}, Case{"", true}, Case{"3abc", true}, Case{"1", true}}) {
         prompts.asked.clear();
         const QString path = file("v.cue");
         ASSERT_TRUE(test::writeFile(path, RawRecord::sound("One", "a.wav").text(316, c.power).b));
@@ -99,8 +101,9 @@ TEST_F(ReadCuesTest, VersionCheckOnThePowerCue) {
         } else {
             ASSERT_EQ(prompts.asked.size(), 1u);
             EXPECT_EQ(prompts.asked[0].title, "Tessaly file mismatch");
-            EXPECT_EQ(prompts.asked[0].text,
-                      "Cue file appears to be from an earlier version. Please import it before use.");
+            EXPECT_EQ(
+                prompts.asked[0].text,
+                "Cue file appears to be from an earlier version. Please import it before use.");
             EXPECT_EQ(show.table().rowCount(), 0); // the table keeps what it had
             EXPECT_FALSE(show.file().isOpen());
         }
@@ -121,8 +124,9 @@ TEST_F(ReadCuesTest, EarlierLayoutIsConvertedAndKeptAsDot313) {
     read(path);
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0].title, "Tessaly file updated");
-    EXPECT_EQ(prompts.asked[0].text, "Cue file was from an earlier version. It has been updated.\n\r"
-                                     "You may want to edit each cue to check.");
+    EXPECT_EQ(prompts.asked[0].text,
+              "Cue file was from an earlier version. It has been updated.\n\r"
+              "You may want to edit each cue to check.");
     EXPECT_EQ(test::readFile(legacyCopyName(path)), old);
     const QByteArray converted = test::readFile(path);
     ASSERT_EQ(converted.size(), 3 * 416);
@@ -160,7 +164,7 @@ TEST_F(ReadCuesTest, MissingSoundFileQuestion) {
     for (int i = 0; i < 10; ++i)
         recs.push_back(RawRecord::sound(QByteArray("Cue ") + QByteArray::number(i + 1),
                                         i == 4 ? "Gone\\Missing.WAV" : "a.wav"));
-    recs[2] = RawRecord::sound("Wait", "0");                  // numeric: no file needed
+    recs[2] = RawRecord::sound("Wait", "0");                   // numeric: no file needed
     recs[3] = RawRecord::sound("DMX", "1,255").text(300, "3"); // command: no file needed
     recs[6] = RawRecord::sound("Stream", "http://radio.com/live");
     const QString path = file("ten.cue");
@@ -207,8 +211,9 @@ TEST_F(ReadCuesTest, RereadWhileReadingIsSkipped) {
 TEST_F(ReadCuesTest, BackupRotationKeepsTwoEarlierCopies) {
     const QString path = file("show.cue");
     ASSERT_TRUE(test::writeFile(path, RawRecord::sound("One", "a.wav").b));
-    for (const char* other : {"show240101120000.cue", "show240102120000.cue", "SHOW240103120000.cue",
-                              "show2.cue", "show2240101120000.cue", "show24010112000.cue"})
+    for (const char* other :
+         {"show240101120000.cue", "show240102120000.cue", "SHOW240103120000.cue", "show2.cue",
+          "show2240101120000.cue", "show24010112000.cue"})
         ASSERT_TRUE(test::writeFile(file(other), "x"));
     read(path);
     show.backups().setClock([] { return QDateTime(QDate(2026, 12, 13), QTime(14, 5, 6)); });
@@ -222,7 +227,8 @@ TEST_F(ReadCuesTest, BackupRotationKeepsTwoEarlierCopies) {
     EXPECT_FALSE(QFileInfo::exists(file("show240101120000.cue")));
     EXPECT_TRUE(QFileInfo::exists(file("show240102120000.cue")));
     EXPECT_TRUE(QFileInfo::exists(file("SHOW240103120000.cue")));
-    for (const char* kept : {"show.cue", "show2.cue", "show2240101120000.cue", "show24010112000.cue"})
+    for (const char* kept :
+         {"show.cue", "show2.cue", "show2240101120000.cue", "show24010112000.cue"})
         EXPECT_TRUE(QFileInfo::exists(file(kept))) << kept;
     EXPECT_EQ(test::readFile(file("show261213140506.cue")), test::readFile(path));
     EXPECT_TRUE(show.file().isOpen()); // re-opened after the copy
@@ -238,9 +244,9 @@ TEST_F(ReadCuesTest, BackupSaveAsCopiesMediaAndPointsAtBareNames) {
     ASSERT_TRUE(test::writeFile(file("media/Tone.wav"), "RIFFdata"));
     const QString path = file("show.cue");
     ASSERT_TRUE(test::writeFile(
-        path, test::joinRecords({RawRecord::sound("One", "media\\tone.wav"),
-                                 RawRecord::sound("Ctl", "1"),
-                                 RawRecord::sound("Vid", "media/Tone.wav;1.5,3").text(300, "4")})));
+        path,
+        test::joinRecords({RawRecord::sound("One", "media\\tone.wav"), RawRecord::sound("Ctl", "1"),
+                           RawRecord::sound("Vid", "media/Tone.wav;1.5,3").text(300, "4")})));
     read(path);
     const QString target = file("backup/new/copy.cue");
     QString error;
@@ -252,5 +258,6 @@ TEST_F(ReadCuesTest, BackupSaveAsCopiesMediaAndPointsAtBareNames) {
     EXPECT_EQ(recs[0].text(Field::FileName), "Tone.wav");
     EXPECT_EQ(recs[1].text(Field::FileName), "1");
     EXPECT_EQ(recs[2].text(Field::FileName), "Tone.wav;1.5,3");
-    EXPECT_EQ(test::readFile(path).mid(121, 20), RawRecord::sound("", "media\\tone.wav").b.mid(121, 20));
+    EXPECT_EQ(test::readFile(path).mid(121, 20),
+              RawRecord::sound("", "media\\tone.wav").b.mid(121, 20));
 }

@@ -1,11 +1,11 @@
 #pragma once
 // Builds cue records and cue files byte by byte for tests, independently of
 // the record class under test where the bytes themselves are the point.
+#include <cstdint>
+#include <cstring>
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-#include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace tessaly::test {
