@@ -138,6 +138,14 @@ void Player::EndIndependent(audio::Handle channel) {
 }
 
 void Player::EndIndependentFade(audio::Handle sync, audio::Handle channel) {
+    // This fade has ended: its notification goes, so that a later slide on
+    // the same channel (a resumed cue's level change) does not end it again.
+    if (sync) {
+        engine().removeNotification(sync);
+        for (int r = 0; r < table_.rowCount(); ++r)
+            if (table_.runtime(r).fadeSync == sync)
+                table_.runtime(r).fadeSync = 0;
+    }
     // The control cue's row holds its target's channel: the first pass tidies
     // the first of the two rows in list order, the second pass the other.
     if (endFadeOnce(sync, channel))
@@ -171,7 +179,6 @@ bool Player::endFadeOnce(audio::Handle sync, audio::Handle channel) {
         if (!armed_.xfade && table_.isRow(state_.fadingRow))
             view_.setLineColor(state_.fadingRow, show::LineColor::Blue);
         rt.source = 0;
-        removeSync(rt.fadeSync);
         again = true;
         if (row == state_.selectedRow)
             DoRewind();

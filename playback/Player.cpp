@@ -197,6 +197,10 @@ void Player::armSound(int row) {
         return;
     }
     show::RowRuntime& rt = table_.runtime(row);
+    // Auto-play may move the selection on and arm the next row: what follows
+    // reads this row's own values.
+    const int advance = state_.advanceMode;
+    const bool autoPlay = armed_.autoPlay;
     if (state_.cueType == show::CueCode::Sound &&
         !(rt.mixer && engine().state(rt.mixer) == audio::PlayState::Playing)) {
         loader_.setCue(armed_);
@@ -221,11 +225,11 @@ void Player::armSound(int row) {
     view_.resetPositionWindow();
     state_.displayedRow = row;
 
-    if (armed_.autoPlay && !state_.quietArming && !settings_.buildStatic && !state_.unplayable &&
+    if (autoPlay && !state_.quietArming && !settings_.buildStatic && !state_.unplayable &&
         !state_.stopping)
         PlayaFile(QStringLiteral("Norm auto"), false);
-    if (state_.advanceMode == 5 && !state_.quietArming) {
-        rt.loaded = true;
+    if (advance == 5 && !state_.quietArming && state_.selectedRow == row) {
+        table_.runtime(row).loaded = true;
         BumpRow(false);
     }
 }
@@ -348,7 +352,13 @@ void Player::ParseCue(int row) {
             table_.runtime(row).endSync =
                 notifyPosition(source, engine().secondsToBytes(source, stopTimeOf(target)));
         } else {
-            BumpRow(true);
+            // Moves on once this arming is complete, so that the next row's
+            // arming does not run inside this one.
+            std::weak_ptr<bool> alive = alive_;
+            QTimer::singleShot(0, [this, alive, row] {
+                if (alive.lock() && state_.selectedRow == row)
+                    BumpRow(true);
+            });
         }
     }
 

@@ -86,6 +86,30 @@ public:
     std::vector<std::vector<std::uint8_t>> sent;
 };
 
+class FakeMidi final : public MidiOut {
+public:
+    bool isOpen() const override { return true; }
+    bool sendShort(const MidiBytes& b) override {
+        sent.push_back(b);
+        return true;
+    }
+    bool ParseMidi(const QString&, MidiBytes& b) override {
+        b = {0x90, 0x3C, 0x7F};
+        return true;
+    }
+    std::vector<MidiBytes> sent;
+};
+
+class FakeOsc final : public OscSender {
+public:
+    bool send(const QString& address, const QString& argument, const QString& host,
+              int port) override {
+        sent.push_back({address, argument, host + ":" + QString::number(port)});
+        return true;
+    }
+    std::vector<QStringList> sent;
+};
+
 struct Envelope {
     audio::WavData wav;
     // Mean absolute level of channel c over 10 ms from `seconds` after frame f0.
@@ -306,6 +330,7 @@ TEST_F(PlayerTest, CrossFadeTakesTheOtherCueDownOverOnePointTwoTimesTheMixTime) 
 TEST_F(PlayerTest, CrossFadeWithoutATargetRowTouchesNoOtherRow) {
     build(2);
     set(1, Col::XFade, "1");
+    set(1, Col::MixTime, "5");
     for (const char* xfadeCue : {"0", "7", "2"}) {
         SCOPED_TRACE(xfadeCue);
         set(1, Col::XFadeCue, xfadeCue);
@@ -556,4 +581,125 @@ TEST_F(PlayerTest, DmxItemsSendOneUniverseEachAndChannelZeroIsADisplayCommand) {
     EXPECT_EQ(dmx.sent[0][12], 0);
     EXPECT_EQ(dmx.sent[1][12], 64); // low 8 bits of 320
     EXPECT_EQ(player->state().selectedRow, 1);
+}
+
+TEST_F(PlayerTest, FadeToPauseThenResumeWithALevelChangeKeepsPlaying) {
+    build(3);
+    controlRow(1, QStringLiteral("1"), ActFadeToPause, 2);
+    controlRow(2, QStringLiteral("1"), ActResume, 2);
+    arm(0);
+    go();
+    arm(1);
+    go();
+    Wait(400);
+    ASSERT_EQ(stateOf(0), audio::PlayState::Paused);
+    arm(2);
+    go();
+    Wait(400); // the level change's slide ends; the earlier fade's end must not run again
+    EXPECT_EQ(stateOf(0), audio::PlayState::Playing);
+    EXPECT_TRUE(table.runtime(0).active);
+    EXPECT_EQ(view.colors[2], Blue);
+}
+
+TEST_F(PlayerTest, LoopPlaysOnUntilWaitForEndReleasesItAtItsStopTime) {
+    build(4);
+    set(0, Col::LoopMode, "1");
+    set(0, Col::StartTime, "0.1");
+    set(0, Col::StopTime, "0.3");
+    controlRow(1, QStringLiteral("1"), ActWaitForEnd);
+    set(1, Col::Advance, "1");
+    arm(0);
+    go();
+    Wait(800); // several passes of the 0.2 s span
+    EXPECT_EQ(stateOf(0), audio::PlayState::Playing);
+    const double pos = audio->engine().bytesToSeconds(
+        table.runtime(0).source, audio->engine().position(table.runtime(0).source));
+    EXPECT_GE(pos, 0.09);
+    EXPECT_LE(pos, 0.31);
+    arm(1);
+    EXPECT_NE(table.runtime(1).endSync, 0u); // watches the target's stop time
+    go();
+    EXPECT_EQ(view.colors[1], Lime);
+    Wait(600);
+    // Two notifications report the same end (the target's and this cue's):
+    // the rows are tidied and the show moves on exactly once.
+    EXPECT_EQ(stateOf(0), audio::PlayState::Stopped);
+    EXPECT_FALSE(table.runtime(0).active);
+    EXPECT_EQ(view.colors[0], Blue);
+    EXPECT_EQ(view.colors[1], Blue);
+    EXPECT_EQ(player->state().selectedRow, 2);
+}
+
+TEST_F(PlayerTest, EndVampLetsTheCuePlayToTheEndOfItsFile) {
+    build(3);
+    tone(QStringLiteral("short.wav"), 0.4f, 0.4f, 0.6);
+    soundRow(0, QStringLiteral("short.wav"));
+    set(0, Col::LoopMode, "2");
+    set(0, Col::StopTime, "0.2");
+    controlRow(1, QStringLiteral("1"), ActEndVamp);
+    set(1, Col::Advance, "2");
+    arm(0);
+    go();
+    Wait(500);
+    EXPECT_EQ(stateOf(0), audio::PlayState::Playing);
+    arm(1);
+    go();
+    EXPECT_EQ(view.colors[0], Green);
+    EXPECT_EQ(player->state().selectedRow, 2); // Adv at Start
+    Wait(700);
+    EXPECT_EQ(stateOf(0), audio::PlayState::Stopped);
+    EXPECT_FALSE(table.runtime(0).active);
+    EXPECT_EQ(player->state().lastEndedRow, 0);
+}
+
+TEST_F(PlayerTest, ControlCueOnATargetThatIsNotPlayingMovesOnWithAdvAtEnd) {
+    build(3);
+    controlRow(1, QStringLiteral("1"), ActFadeOut);
+    set(1, Col::Advance, "1");
+    arm(1);
+    go();
+    EXPECT_EQ(player->state().selectedRow, 2);
+    EXPECT_FALSE(table.runtime(0).active);
+}
+
+TEST_F(PlayerTest, MidiCuesMoveOnWhateverTheModeAndOscSplitsAtTheFirstBlank) {
+    FakeMidi midi;
+    FakeOsc osc;
+    links.midi = &midi;
+    links.osc = &osc;
+    build(4);
+    set(0, Col::CueType, "6");
+    set(0, Col::FileName, "90.3C.7F");
+    set(1, Col::CueType, "9");
+    set(1, Col::FileName, "/cue/go 12 now");
+    set(2, Col::CueType, "9");
+    set(2, Col::FileName, "/blackout");
+    set(2, Col::Advance, "0");
+    arm(0);
+    go();
+    ASSERT_EQ(midi.sent.size(), 1u);
+    EXPECT_EQ(midi.sent[0], (MidiBytes{0x90, 0x3C, 0x7F}));
+    EXPECT_EQ(player->state().selectedRow, 1); // NO Auto Adv, still moved on
+    set(1, Col::Advance, "1");
+    arm(1);
+    go();
+    EXPECT_EQ(player->state().selectedRow, 2);
+    go();
+    EXPECT_EQ(player->state().selectedRow, 2);
+    ASSERT_EQ(osc.sent.size(), 2u);
+    EXPECT_EQ(osc.sent[0], (QStringList{"/cue/go", "12 now", "127.0.0.1:50550"}));
+    EXPECT_EQ(osc.sent[1], (QStringList{"/blackout", "", "127.0.0.1:50550"}));
+    EXPECT_TRUE(prompts.asked.empty()) << asked();
+}
+
+TEST_F(PlayerTest, VideoCueWithoutAVideoLinkIsReportedAndNotPlayed) {
+    build(2);
+    set(0, Col::CueType, "4");
+    set(0, Col::FileName, "clip.mp4;0,300");
+    set(0, Col::Advance, "2");
+    arm(0);
+    go();
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].title, "Video player problem");
+    EXPECT_EQ(player->state().selectedRow, 0);
 }
