@@ -33,8 +33,9 @@ void Player::goControl(int row) {
     const int target = IntOf(file) - 1;
     if (!table_.isRow(target) || target == row) {
         // No row to act on: nothing is touched.
-        Log(QStringLiteral("Cue ") + QString::number(row + 1) + QStringLiteral(": no cue ") + file +
-            QStringLiteral(" to act on"));
+        if (logLevel() > 0)
+            Log(QStringLiteral("Cue ") + QString::number(row + 1) + QStringLiteral(": no cue ") +
+                file + QStringLiteral(" to act on"));
         return;
     }
     const int action = IntOf(table_.cell(Col::CueAction, row));

@@ -63,9 +63,10 @@ void Player::PlayaFile(const QString& trigger, bool bremote) {
 void Player::crossFade(int row) {
     const int x = armed_.xfadeCue - 1;
     if (!table_.isRow(x) || x == row) {
-        Log(QStringLiteral("Cue ") + QString::number(row + 1) +
-            QStringLiteral(": no cue to cross-fade from (XFadeCue ") +
-            QString::number(armed_.xfadeCue) + QStringLiteral(")"));
+        if (logLevel() > 0)
+            Log(QStringLiteral("Cue ") + QString::number(row + 1) +
+                QStringLiteral(": no cue to cross-fade from (XFadeCue ") +
+                QString::number(armed_.xfadeCue) + QStringLiteral(")"));
         return;
     }
     show::RowRuntime& xr = table_.runtime(x);
@@ -221,9 +222,9 @@ void Player::goDmx(int row) {
                 static_cast<std::uint8_t>(level & 0xFF);
             if (open)
                 links_.dmx->sendUniverse(universe_.data());
-            else
+            else if (logLevel() > 0)
                 Log(QStringLiteral("DMX not sent (no output): ") + item);
-        } else {
+        } else if (logLevel() > 0) {
             Log(QStringLiteral("DMX channel out of range: ") + item);
         }
     }

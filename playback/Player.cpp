@@ -31,6 +31,13 @@ Player::Player(AudioDevices& audio, show::CueTable& table, PlayerView& view, Lin
     loopTimer_.setSingleShot(true);
     loopTimer_.setInterval(10);
     QObject::connect(&loopTimer_, &QTimer::timeout, [this] { LoopTimerTimer(); });
+    // The pan slider follows every cue the loader sets up.
+    loader_.setPanSliderHandler([this](int value) { view_.setPanSlider(value); });
+}
+
+void Player::setCueFolder(const QString& folder) {
+    settings_.cueFolder = folder;
+    loader_.setCueFolder(folder);
 }
 
 Player::~Player() {
@@ -190,7 +197,8 @@ void Player::armSound(int row) {
             tell(QStringLiteral("Missing Sound File"),
                  QStringLiteral("Could not find the associated sound file. Please edit the Cue."),
                  MsgKind::Error);
-        Log(QStringLiteral("Dir=") + QDir::currentPath());
+        if (logLevel() > 0)
+            Log(QStringLiteral("Dir=") + QDir::currentPath());
         view_.setPlayCaption(QStringLiteral("&Play"));
         view_.setPlayEnabled(false);
         view_.recolorLines();
@@ -210,10 +218,14 @@ void Player::armSound(int row) {
     view_.setPlayEnabled(true);
     view_.recolorLines();
 
-    const double length = fixfilelength(engine(), loader_.currentChannel());
+    // Only the row's own channel gives its length: a load that failed leaves
+    // another row's channel current.
+    const audio::Handle current = loader_.currentChannel();
+    const bool own = current != 0 && current == rt.source;
+    const double length = own ? fixfilelength(engine(), current) : 0;
     const QString stopText = table_.cell(Col::StopTime, row);
-    if (stopText == QLatin1String("0") || stopText == QLatin1String("-1") ||
-        FloatOf(stopText) > length) {
+    if (own && (stopText == QLatin1String("0") || stopText == QLatin1String("-1") ||
+                FloatOf(stopText) > length)) {
         table_.setCell(Col::StopTime, row, FormatFixed(length, 2));
         armed_.stopTime = table_.cell(Col::StopTime, row);
         loader_.setCue(armed_);
@@ -333,10 +345,12 @@ void Player::ParseCue(int row) {
 
     if (FloatOf(armed_.stopTime) == 0 && IntOf(state_.cueType) < 3 && !state_.controlFlag) {
         loader_.setCue(armed_);
-        loader_.LoadBass(armed_.fileName);
-        table_.setCell(Col::StopTime, row,
-                       FormatFixed(fixfilelength(engine(), loader_.currentChannel()), 2));
-        armed_.stopTime = table_.cell(Col::StopTime, row);
+        if (loader_.LoadBass(armed_.fileName) &&
+            loader_.currentChannel() == table_.runtime(row).source) {
+            table_.setCell(Col::StopTime, row,
+                           FormatFixed(fixfilelength(engine(), loader_.currentChannel()), 2));
+            armed_.stopTime = table_.cell(Col::StopTime, row);
+        }
     }
     state_.stopTime = FloatOf(armed_.stopTime);
     state_.startTime = FloatOf(armed_.startTime);
@@ -344,8 +358,9 @@ void Player::ParseCue(int row) {
     if (state_.controlFlag && state_.waitForEndFlag && !state_.quietArming) {
         const int target = armed_.targetRow();
         if (!table_.isRow(target) || target == row) {
-            Log(QStringLiteral("Cue ") + QString::number(row + 1) + QStringLiteral(": no cue ") +
-                armed_.fileName + QStringLiteral(" to wait for"));
+            if (logLevel() > 0)
+                Log(QStringLiteral("Cue ") + QString::number(row + 1) +
+                    QStringLiteral(": no cue ") + armed_.fileName + QStringLiteral(" to wait for"));
         } else if (table_.runtime(target).active) {
             const audio::Handle source = table_.runtime(target).source;
             removeSync(table_.runtime(row).endSync);

@@ -65,6 +65,9 @@ public:
     Links& links() { return links_; }
     const std::array<std::uint8_t, 513>& universe() const { return universe_; }
 
+    // Folder of the open cue file: media names resolve there.
+    void setCueFolder(const QString& folder);
+
     // Moves the selection (the grid's row) without arming.
     void setSelectedRow(int row);
 

@@ -3,6 +3,8 @@
 // runtime slots and what the view was told.
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
+#include <QTime>
+#include <QTimer>
 
 #include <chrono>
 #include <cmath>
@@ -98,6 +100,19 @@ public:
         return true;
     }
     std::vector<MidiBytes> sent;
+};
+
+class FakeLighting final : public LightingLink {
+public:
+    bool isConnected() const override { return true; }
+    void sendCue(const QString& text) override {
+        sent.push_back(text);
+        isDone = !text.startsWith(QLatin1String("play"));
+    }
+    bool done() const override { return isDone; }
+    void setDone(bool d) override { isDone = d; }
+    std::vector<QString> sent;
+    bool isDone = true;
 };
 
 class FakeOsc final : public OscSender {
@@ -254,6 +269,39 @@ TEST_F(PlayerTest, ArmingLoadsTheCueAndWritesItsTruncatedLength) {
     EXPECT_EQ(view.next, std::vector<int>{0});
     EXPECT_FALSE(view.busy);
     EXPECT_TRUE(prompts.asked.empty()) << asked();
+
+    // The sliders take the start levels, the pan slider their balance.
+    set(1, Col::LeftLevel, "80");
+    set(1, Col::RightLevel, "40");
+    set(1, Col::StopTime, "1.5");
+    arm(1);
+    EXPECT_EQ(view.left, 80);
+    EXPECT_EQ(view.right, 40);
+    EXPECT_EQ(view.pan, -50);
+    EXPECT_EQ(table.cell(Col::StopTime, 1), "1.5"); // within the file: kept
+}
+
+TEST_F(PlayerTest, TriggersAreTakenFromTheTimeLineFields) {
+    build(3);
+    set(1, Col::TimeLine, "1");
+    set(1, Col::TriggerCue, "3");
+    set(1, Col::TriggerTime, "12.5");
+    arm(1);
+    EXPECT_EQ(player->state().triggerWatchRow, 2);
+    EXPECT_EQ(player->state().triggerPosition, 12.5);
+    EXPECT_EQ(player->state().triggerCueRow, 1);
+    EXPECT_FALSE(player->state().clockTrigger);
+
+    // A clock trigger two hours from now waits 120 minutes (119 across a minute change).
+    const QTime at = QTime::currentTime().addSecs(7200);
+    set(2, Col::TimeLine, "1");
+    set(2, Col::TriggerCue, "0");
+    set(2, Col::TriggerTime, QString::asprintf("%d:%02d", at.hour(), at.minute()));
+    arm(2);
+    EXPECT_TRUE(player->state().clockTrigger);
+    EXPECT_GE(player->state().minutesToWait, 119);
+    EXPECT_LE(player->state().minutesToWait, 120);
+    EXPECT_EQ(view.cells[std::make_pair(2, 3)], table.cell(Col::TriggerTime, 2));
 }
 
 TEST_F(PlayerTest, MissingFileIsReportedAndPlayIsDisabled) {
@@ -363,11 +411,11 @@ TEST_F(PlayerTest, RoutingReachesTheChosenOutputPair) {
 TEST_F(PlayerTest, GoOnAPlayingSoundDoesNothing) {
     build(2);
     arm(0);
-    go();
+    player->btnPlayClick();
     Wait(200);
     const audio::Handle mixer = table.runtime(0).mixer;
     const std::int64_t before = audio->engine().position(table.runtime(0).source);
-    go();
+    player->btnPlayClick();
     EXPECT_GE(audio->engine().position(table.runtime(0).source), before); // not restarted
     EXPECT_EQ(table.runtime(0).mixer, mixer);
     EXPECT_EQ(player->state().selectedRow, 0);
@@ -702,4 +750,22 @@ TEST_F(PlayerTest, VideoCueWithoutAVideoLinkIsReportedAndNotPlayed) {
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0].title, "Video player problem");
     EXPECT_EQ(player->state().selectedRow, 0);
+}
+
+TEST_F(PlayerTest, LightingCueWithAdvAtEndWaitsForTheControllersDone) {
+    FakeLighting lighting;
+    links.lighting = &lighting;
+    build(3);
+    set(0, Col::CueType, "7");
+    set(0, Col::FileName, "play 4");
+    set(0, Col::Advance, "1");
+    arm(0);
+    QTimer::singleShot(150, [&] { lighting.setDone(true); });
+    const auto t0 = std::chrono::steady_clock::now();
+    go();
+    const auto waited = std::chrono::steady_clock::now() - t0;
+    EXPECT_GE(waited, std::chrono::milliseconds(140));
+    EXPECT_EQ(lighting.sent, std::vector<QString>{"play 4"});
+    EXPECT_EQ(player->state().selectedRow, 1);
+    EXPECT_TRUE(prompts.asked.empty()) << asked();
 }
