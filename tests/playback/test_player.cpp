@@ -769,3 +769,24 @@ TEST_F(PlayerTest, LightingCueWithAdvAtEndWaitsForTheControllersDone) {
     EXPECT_EQ(player->state().selectedRow, 1);
     EXPECT_TRUE(prompts.asked.empty()) << asked();
 }
+
+TEST_F(PlayerTest, StartFailuresAreReportedAndNothingPlays) {
+    build(2);
+    set(0, Col::StartTime, "5"); // beyond the 2 s file
+    set(0, Col::StopTime, "1.5");
+    arm(0);
+    go();
+    ASSERT_EQ(prompts.asked.size(), 1u) << asked();
+    EXPECT_EQ(prompts.asked[0].title, "Cue Start time error");
+    EXPECT_EQ(prompts.asked[0].text, "The requested position is invalid.");
+    EXPECT_EQ(stateOf(0), audio::PlayState::Stopped);
+    EXPECT_FALSE(table.runtime(0).active);
+
+    arm(1);
+    ASSERT_TRUE(audio->engine().stopDevice(1));
+    go();
+    ASSERT_EQ(prompts.asked.size(), 2u) << asked();
+    EXPECT_EQ(prompts.asked[1].title, "Restart needed");
+    EXPECT_EQ(prompts.asked[1].text, "Somehow the program was disabled. Please restart.");
+    EXPECT_FALSE(table.runtime(1).active);
+}
