@@ -790,3 +790,36 @@ TEST_F(PlayerTest, StartFailuresAreReportedAndNothingPlays) {
     EXPECT_EQ(prompts.asked[1].text, "Somehow the program was disabled. Please restart.");
     EXPECT_FALSE(table.runtime(1).active);
 }
+
+TEST_F(PlayerTest, CrossFadeWithoutMixTimeStopsTheOtherCueAtOnce) {
+    build(2);
+    set(1, Col::XFade, "1");
+    set(1, Col::XFadeCue, "1");
+    arm(0);
+    go();
+    arm(1);
+    const std::uint64_t f0 = go();
+    EXPECT_EQ(stateOf(0), audio::PlayState::Stopped);
+    EXPECT_FALSE(table.runtime(0).active);
+    EXPECT_EQ(table.runtime(0).endSync, 0u);
+    EXPECT_EQ(view.colors[0], Blue);
+    EXPECT_EQ(stateOf(1), audio::PlayState::Playing);
+    Wait(200);
+    const Envelope e = heard();
+    // Only the new cue is heard: the stopped one ramps out within a few ms.
+    EXPECT_NEAR(e.at(f0, 0.1, 0), 0.4, 0.01);
+}
+
+TEST_F(PlayerTest, GoToCueSelectsItsTargetAndPlaysItFromTheLoopTimer) {
+    build(3);
+    controlRow(2, QStringLiteral("1"), ActPlay);
+    set(2, Col::LoopMode, "1");
+    arm(2);
+    go();
+    EXPECT_EQ(player->state().selectedRow, 0);
+    EXPECT_EQ(view.selected, 0);
+    EXPECT_EQ(stateOf(0), audio::PlayState::Stopped);
+    Wait(100);
+    EXPECT_EQ(stateOf(0), audio::PlayState::Playing);
+    EXPECT_TRUE(table.runtime(0).active);
+}
