@@ -94,8 +94,10 @@ audio::Handle Player::notifyFadeEnd(audio::Handle channel) {
     n.event = audio::NotifyEvent::SlideEnd;
     n.delivery = audio::Delivery::Deferred;
     std::weak_ptr<bool> alive = alive_;
-    n.proc = [this, alive](audio::Handle sync, audio::Handle ch, std::int64_t) {
-        if (alive.lock())
+    // Fades slide the volume; a pan slide still running from the cue's start
+    // must not end the fade.
+    n.proc = [this, alive](audio::Handle sync, audio::Handle ch, std::int64_t slid) {
+        if (alive.lock() && slid == static_cast<std::int64_t>(audio::Attribute::Volume))
             EndIndependentFade(sync, ch);
     };
     return engine().addNotification(channel, n);

@@ -823,3 +823,26 @@ TEST_F(PlayerTest, GoToCueSelectsItsTargetAndPlaysItFromTheLoopTimer) {
     EXPECT_EQ(stateOf(0), audio::PlayState::Playing);
     EXPECT_TRUE(table.runtime(0).active);
 }
+
+TEST_F(PlayerTest, CrossFadeIsNotEndedByThePanSlideOfTheFadedCuesStart) {
+    build(2);
+    tone(QStringLiteral("long.wav"), 0.4f, 0.4f, 6.0);
+    soundRow(0, QStringLiteral("long.wav"));
+    set(0, Col::LeftLevel, "100");
+    set(0, Col::RightLevel, "50");
+    set(0, Col::MixTime, "6"); // pan slides from -0.5 to 0 over 0.6 s
+    set(1, Col::MixTime, "10");
+    set(1, Col::XFade, "1");
+    set(1, Col::XFadeCue, "1");
+    arm(0);
+    go();
+    Wait(100);
+    arm(1);
+    go(); // cue 1 goes down over 1.2 s
+    Wait(700);
+    EXPECT_TRUE(table.runtime(0).active); // the pan slide ended, the fade runs on
+    EXPECT_NE(table.runtime(0).source, 0u);
+    Wait(800);
+    EXPECT_FALSE(table.runtime(0).active);
+    EXPECT_EQ(table.runtime(0).source, 0u);
+}
