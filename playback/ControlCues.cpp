@@ -131,6 +131,13 @@ void Player::oneStageFade(int syncRow, int target, int tenths) {
 
 void Player::levelChange(int row, int target, int action) {
     show::RowRuntime& t = table_.runtime(target);
+    if (!t.source) {
+        // The target has no channel (never loaded, or ended): nothing to change.
+        if (logLevel() > 0)
+            Log(QStringLiteral("Cue ") + QString::number(row + 1) + QStringLiteral(": cue ") +
+                QString::number(target + 1) + QStringLiteral(" has no sound to change"));
+        return;
+    }
     state_.mixFlag = false;
     const PanVolume pv = CalcPanAndVolume(armed_.endLeftLevel, armed_.endRightLevel);
     loader_.setCurrentChannel(t.source);

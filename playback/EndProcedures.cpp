@@ -62,7 +62,9 @@ void Player::ResumePlay(int mrow) {
         rt.endSync = notifyPosition(rt.source, engine().secondsToBytes(rt.source, stop));
     else
         rt.endSync = notifyEnd(rt.source);
-    engine().play(rt.mixer, false);
+    // A cue whose mixer is gone (it ended, or never loaded) stays as it was.
+    if (!engine().play(rt.mixer, false))
+        return;
     rt.active = true;
     rt.fadeToPause = false;
     rt.loaded = false;

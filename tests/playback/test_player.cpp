@@ -846,3 +846,19 @@ TEST_F(PlayerTest, CrossFadeIsNotEndedByThePanSlideOfTheFadedCuesStart) {
     EXPECT_FALSE(table.runtime(0).active);
     EXPECT_EQ(table.runtime(0).source, 0u);
 }
+
+TEST_F(PlayerTest, ResumeOfACueWithoutSoundLeavesItAsItWas) {
+    build(3);
+    set(0, Col::FileName, dir.filePath(QStringLiteral("gone.wav")));
+    set(0, Col::StopTime, "1");
+    controlRow(1, QStringLiteral("1"), ActResume);
+    controlRow(2, QStringLiteral("1"), ActFadeOut);
+    for (int row : {1, 2}) {
+        arm(row);
+        go();
+        EXPECT_FALSE(table.runtime(0).active);
+        EXPECT_FALSE(view.colors.contains(0));
+        EXPECT_EQ(table.runtime(row).source, 0u);
+    }
+    EXPECT_TRUE(prompts.asked.empty()) << asked();
+}
