@@ -109,6 +109,71 @@ void Player::goControl(int row) {
     levelChange(row, target, action);
 }
 
+void Player::fadeOut(int syncRow, int target, int tenths) {
+    if (audio_.volumeCurve() == VolumeCurveChoice::ExtendedFade)
+        extendedFade(syncRow, target, tenths);
+    else
+        oneStageFade(syncRow, target, tenths);
+}
+
+void Player::extendedFade(int syncRow, int target, int tenths) {
+    const audio::Handle source = table_.runtime(target).source;
+    show::RowRuntime& self = table_.runtime(syncRow);
+    float volume = 0;
+    engine().getAttribute(source, audio::Attribute::Volume, volume);
+    extendedFadeLevel_ = volume * 0.05f;
+    removeSync(self.fadeSync);
+    // The second stage starts from the event loop when the first one ends:
+    // adding a notification is not a mixing-thread call.
+    audio::Notification n;
+    n.event = audio::NotifyEvent::SlideEnd;
+    n.delivery = audio::Delivery::Deferred;
+    std::weak_ptr<bool> alive = alive_;
+    n.proc = [this, alive](audio::Handle sync, audio::Handle ch, std::int64_t slid) {
+        if (alive.lock() && slid == static_cast<std::int64_t>(audio::Attribute::Volume))
+            extendedFadeStage(sync, ch);
+    };
+    self.fadeSync = engine().addNotification(source, n);
+    if (tenths <= 0) {
+        engine().setAttribute(source, audio::Attribute::Volume, extendedFadeLevel_);
+        const audio::Handle sync = self.fadeSync;
+        QTimer::singleShot(0, [this, alive, sync, source] {
+            if (alive.lock())
+                extendedFadeStage(sync, source);
+        });
+        return;
+    }
+    engine().slideAttribute(source, audio::Attribute::Volume, extendedFadeLevel_, tenths * 70);
+}
+
+void Player::extendedFadeStage(audio::Handle sync, audio::Handle channel) {
+    // One time only.
+    if (sync)
+        engine().removeNotification(sync);
+    for (int r = 0; r < table_.rowCount(); ++r)
+        if (sync && table_.runtime(r).fadeSync == sync)
+            table_.runtime(r).fadeSync = 0;
+    int row = -1;
+    for (int r = table_.rowCount() - 1; r >= 0 && row < 0; --r)
+        if (table_.runtime(r).source == channel)
+            row = r;
+    if (row < 0 || !channel)
+        return;
+    const int ms = IntOf(table_.cell(Col::MixTime, row)) * 30;
+    show::RowRuntime& rt = table_.runtime(row);
+    if (ms > 0) {
+        rt.fadeSync = notifyFadeEnd(channel);
+        engine().slideAttribute(channel, audio::Attribute::Volume, 0.0f, ms,
+                                audio::SlideCurve::Logarithmic);
+    } else {
+        engine().setAttribute(channel, audio::Attribute::Volume, 0.0f);
+        EndIndependentFade(0, channel);
+    }
+    if (logLevel() > 1)
+        Log(QStringLiteral("Extended cue fade ") + QString::number(row + 1) +
+            QStringLiteral(" for ") + QString::number(static_cast<int>(audio::Attribute::Volume)));
+}
+
 void Player::oneStageFade(int syncRow, int target, int tenths) {
     const audio::Handle source = table_.runtime(target).source;
     show::RowRuntime& self = table_.runtime(syncRow);
@@ -147,7 +212,7 @@ void Player::levelChange(int row, int target, int action) {
     if (pv.volume == 0 || action == ActFadeOut || action == ActFadeToPause) {
         if (action == ActFadeToPause)
             t.fadeToPause = true;
-        oneStageFade(row, target, state_.fadeOutTime);
+        fadeOut(row, target, state_.fadeOutTime);
     } else {
         show::RowRuntime& self = table_.runtime(row);
         removeSync(self.fadeSync);

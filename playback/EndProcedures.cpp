@@ -50,8 +50,8 @@ void Player::ResumePlay(int mrow) {
             static_cast<int>(std::trunc(state_.pausePosition * 10 - state_.fadeStartPosition * 10));
         engine().setAttribute(rt.mixer, audio::Attribute::Volume, state_.savedVolume);
         engine().setAttribute(rt.mixer, audio::Attribute::Pan, state_.savedPan);
-        oneStageFade(table_.isRow(state_.selectedRow) ? state_.selectedRow : mrow, mrow,
-                     state_.resumeFadeTime);
+        fadeOut(table_.isRow(state_.selectedRow) ? state_.selectedRow : mrow, mrow,
+                state_.resumeFadeTime);
     }
     const QString loop = table_.cell(Col::LoopMode, mrow);
     // A loop or vamp keeps its jump; a plain cue's earlier end goes.

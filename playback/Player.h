@@ -89,6 +89,8 @@ public:
     void EndIndependent(audio::Handle channel);
     void EndIndependentFade(audio::Handle sync, audio::Handle channel);
     void EndIndependentCueFade(audio::Handle sync, audio::Handle channel, int slid);
+    // Volume the first stage of an extended fade slides to (5% of the start).
+    float extendedFadeLevel() const { return extendedFadeLevel_; }
 
     // Hooks for parts built elsewhere (Stop All, playlists).
     void setStopAll(std::function<void()> f) { stopAll_ = std::move(f); }
@@ -115,7 +117,12 @@ private:
     void goMixer(int row);
     void goVideo(int row);
     void levelChange(int row, int target, int action);
+    // A control cue's fade of the target's volume to 0 over `tenths`: one
+    // slide, or the two stages of "Extended Fade".
+    void fadeOut(int syncRow, int target, int tenths);
     void oneStageFade(int syncRow, int target, int tenths);
+    void extendedFade(int syncRow, int target, int tenths);
+    void extendedFadeStage(audio::Handle sync, audio::Handle channel);
     void crossFade(int row);
     bool endFadeOnce(audio::Handle sync, audio::Handle channel);
 
@@ -139,6 +146,7 @@ private:
     PlayerSettings settings_;
     ArmedCue armed_;
     MidiBytes midiBytes_{};
+    float extendedFadeLevel_ = 0;
     std::array<std::uint8_t, 513> universe_{};
     QTimer delayTimer_;
     QTimer loopTimer_;

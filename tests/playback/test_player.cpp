@@ -862,3 +862,26 @@ TEST_F(PlayerTest, ResumeOfACueWithoutSoundLeavesItAsItWas) {
     }
     EXPECT_TRUE(prompts.asked.empty()) << asked();
 }
+
+TEST_F(PlayerTest, ExtendedFadeReachesFivePercentThenFallsToSilenceAndStops) {
+    build(2);
+    audio->setVolumeCurve(VolumeCurveChoice::ExtendedFade);
+    controlRow(1, QStringLiteral("1"), ActFadeOut, 10);
+    arm(0);
+    go();
+    Wait(50);
+    arm(1);
+    const std::uint64_t f0 = go();
+    EXPECT_NEAR(player->extendedFadeLevel(), 0.05f, 1e-6f);
+    Wait(1300);
+    EXPECT_FALSE(table.runtime(0).active);
+    EXPECT_EQ(table.runtime(0).source, 0u);
+    EXPECT_EQ(table.runtime(1).source, 0u);
+    EXPECT_EQ(view.colors[0], Blue);
+    const Envelope e = heard();
+    // 70% of 1 s linear down to 5% (0.02 heard), then 0.3 s logarithmic to silence.
+    EXPECT_NEAR(e.at(f0, 0.35, 0), 0.4 * (1 - 0.95 * 0.5), 0.02);
+    EXPECT_NEAR(e.at(f0, 0.69, 0), 0.02, 0.006);
+    EXPECT_LT(e.at(f0, 0.9, 0), 0.01);
+    EXPECT_LT(e.at(f0, 1.1, 0), 1e-4);
+}
