@@ -34,13 +34,15 @@ QVariant CueListModel::data(const QModelIndex& index, int role) const {
             return table_.description(row);
         if (col == HotKey)
             return show::hotKeyText(IntOf(table_.cell(show::Col::CueKey, row)));
+        if ((col == Status || col == Countdown) && row < static_cast<int>(timeCells_.size()))
+            return timeCells_[row][col - Status];
         return {};
     case Qt::TextAlignmentRole:
         return col == Description ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                                   : QVariant(Qt::AlignCenter);
     case Qt::BackgroundRole:
         if (col == TypeColor)
-            return QBrush(colorOf(table_.row(row).lineColor, QApplication::palette()));
+            return QBrush(colorOf(lineColor(row), QApplication::palette()));
         return {};
     case Qt::ForegroundRole:
         if (col == Description) {
@@ -57,6 +59,53 @@ QVariant CueListModel::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
+}
+
+void CueListModel::endTableChange() {
+    lineColors_.assign(table_.rowCount(), -1);
+    timeCells_.assign(table_.rowCount(), {});
+    endResetModel();
+}
+
+int CueListModel::lineColor(int row) const {
+    if (row >= 0 && row < static_cast<int>(lineColors_.size()) && lineColors_[row] != -1)
+        return lineColors_[row];
+    return table_.isRow(row) ? table_.row(row).lineColor : 0;
+}
+
+void CueListModel::rowChanged(int row) {
+    emit dataChanged(index(row, 0), index(row, kColumns - 1));
+}
+
+void CueListModel::setLineColor(int row, int color) {
+    if (row < 0 || row >= static_cast<int>(lineColors_.size()))
+        return;
+    lineColors_[row] = color;
+    rowChanged(row);
+}
+
+void CueListModel::resetLineColor(int row) {
+    setLineColor(row, -1);
+}
+
+void CueListModel::setTimeCell(int row, int column, const QString& text) {
+    if (row < 0 || row >= static_cast<int>(timeCells_.size()) || column < Status ||
+        column > Countdown)
+        return;
+    timeCells_[row][column - Status] = text;
+    rowChanged(row);
+}
+
+void CueListModel::clearTimeCells(int row) {
+    if (row < 0 || row >= static_cast<int>(timeCells_.size()))
+        return;
+    timeCells_[row] = {};
+    rowChanged(row);
+}
+
+void CueListModel::refresh() {
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, kColumns - 1));
 }
 
 } // namespace tessaly

@@ -1,7 +1,9 @@
 #pragma once
 // The cue list grid's model: six columns over the cue table (number, type
 // colour, description, two runtime columns, hot key). No widget per cell.
+#include <array>
 #include <QAbstractTableModel>
+#include <vector>
 
 namespace tessaly::show {
 class CueTable;
@@ -28,12 +30,26 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    // Bracket a rebuild of the table.
+    // Bracket a rebuild of the table; the runtime colours and cells start afresh.
     void beginTableChange() { beginResetModel(); }
-    void endTableChange() { endResetModel(); }
+    void endTableChange();
+
+    // The running show's marks: line colour (the type swatch) and the two
+    // runtime cells (columns 3 and 4).
+    void setLineColor(int row, int color);
+    void resetLineColor(int row);
+    void setTimeCell(int row, int column, const QString& text);
+    void clearTimeCells(int row);
+    int lineColor(int row) const;
+    // Repaints every row.
+    void refresh();
 
 private:
+    void rowChanged(int row);
+
     const show::CueTable& table_;
+    std::vector<int> lineColors_; // -1: the type colour
+    std::vector<std::array<QString, 2>> timeCells_;
 };
 
 } // namespace tessaly

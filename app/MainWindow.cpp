@@ -15,21 +15,26 @@
 #include <QHeaderView>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QNetworkInterface>
+#include <QPushButton>
 #include <QSlider>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "app/Colors.h"
 #include "app/CueListModel.h"
+#include "app/MainPlayerView.h"
 #include "app/Scale.h"
+#include "app/TransportBar.h"
 #include "core/IniFile.h"
 #include "core/Log.h"
 #include "core/Prompter.h"
 #include "core/Wait.h"
 #include "playback/AudioDevices.h"
+#include "playback/Player.h"
 
 namespace tessaly {
 namespace {
@@ -117,6 +122,8 @@ void MainWindow::create() {
     cueList_->setShowGrid(true);
     groupLayout->addWidget(cueList_);
     layout->addWidget(cueGroup_, 1);
+    transport_ = new TransportBar(central);
+    layout->addWidget(transport_);
     setCentralWidget(central);
 
     // 8. Cue list font and row height: 1.8 times the font height, at least 24.
@@ -164,6 +171,7 @@ void MainWindow::create() {
     connect(mVol_, &QSlider::valueChanged, this, &MainWindow::MVolChange);
     if (services_.audio)
         curveActions_[static_cast<int>(services_.audio->volumeCurve())]->setChecked(true);
+    createPlayer();
 
     // 18. The clock.
     clockFormat_ = qtClockFormat(settings_.clock);
@@ -215,6 +223,93 @@ void MainWindow::buildMenus() {
     curveActions_[std::clamp(settings_.volumeCurve, 0, 2)]->setChecked(true);
 }
 
+// Arming and GO: the player acts on the grid's selection; the Play button,
+// the Play key, double clicks and hot keys reach it here.
+void MainWindow::createPlayer() {
+    if (!services_.audio)
+        return;
+    playerView_ = std::make_unique<MainPlayerView>(
+        *model_, *transport_,
+        [this](int row) {
+            selectingFromPlayer_ = true;
+            selectRow(row);
+            selectingFromPlayer_ = false;
+        },
+        [this] { cueList_->setFocus(); });
+    services_.player =
+        std::make_unique<playback::Player>(*services_.audio, show_.table(), *playerView_);
+    playback::PlayerSettings& ps = services_.player->settings();
+    ps.playCaption = settings_.playCaption;
+    ps.buildStatic = settings_.runMode == 3;
+    ps.bumpWait = settings_.bumpWait;
+    ps.fadeDur = settings_.fadeDur;
+    ps.oscHost = settings_.oscHost;
+    ps.oscSendPort = settings_.oscSend;
+
+    connect(cueList_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { CuelistRowChanged(current.row()); });
+    connect(cueList_, &QAbstractItemView::doubleClicked, this, [this] { CuelistDblClick(); });
+    connect(transport_->playButton(), &QPushButton::clicked, this,
+            [this] { services_.player->btnPlayClick(); });
+    cueList_->installEventFilter(this);
+}
+
+void MainWindow::CuelistRowChanged(int row) {
+    if (selectingFromPlayer_ || !services_.player || !show_.table().isRow(row))
+        return;
+    services_.player->setSelectedRow(row);
+    services_.player->CueListClicked();
+}
+
+void MainWindow::CuelistDblClick() {
+    playback::Player& p = *services_.player;
+    WaitUntil([&p] { return p.state().cueReady; }, 5000);
+    p.state().cueReady = true;
+    if (!p.state().unplayable)
+        p.PlayaFile(QStringLiteral("Dbl click"), true);
+}
+
+// The Play key (Enter or the space bar, by the "PlayKey" setting) and the hot
+// keys F1..F12, "k" and "l". A held key repeats nothing: one press, one GO.
+bool MainWindow::handlePlayKeys(QKeyEvent* key) {
+    if (!services_.player)
+        return false;
+    const int k = key->key();
+    const bool enter = k == Qt::Key_Return || k == Qt::Key_Enter;
+    const bool isPlayKey =
+        (settings_.playKey == 13 && enter) || (settings_.playKey == 32 && k == Qt::Key_Space);
+    int hotKey = 0;
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F12)
+        hotKey = k - Qt::Key_F1 + 1;
+    else if (k == Qt::Key_K && key->modifiers() == Qt::NoModifier)
+        hotKey = 13;
+    else if (k == Qt::Key_L && key->modifiers() == Qt::NoModifier)
+        hotKey = 14;
+    if (!isPlayKey && hotKey == 0)
+        return false;
+    if (key->isAutoRepeat())
+        return true;
+    if (isPlayKey) {
+        playback::Player& p = *services_.player;
+        WaitUntil([&p] { return p.state().cueReady; }, 5000);
+        p.state().cueReady = true;
+        if (!p.state().unplayable)
+            p.PlayaFile(settings_.playKey == 32 ? QStringLiteral("space bar")
+                                                : QStringLiteral("return key"),
+                        true);
+    } else {
+        services_.player->PlayFkey(hotKey);
+    }
+    return true;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == cueList_ && event->type() == QEvent::KeyPress &&
+        handlePlayKeys(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void MainWindow::MVolChange(int value) {
     mVolLabel_->setText(QString::number(value));
     if (services_.audio)
@@ -243,6 +338,17 @@ show::ReadHooks MainWindow::readHooks() {
             mVol_->setValue(std::min(level, 100));
     };
     h.captionChanged = [this] { updateCaption(); };
+    h.finished = [this] {
+        // A new show: no cue is current any more, and the first arming stops
+        // whatever still plays.
+        if (auto* p = services_.player.get()) {
+            playback::EngineState& st = p->state();
+            st.lastSoundRow = st.lastVideoRow = st.displayedRow = st.fadingRow = st.lastEndedRow =
+                -1;
+            st.stopAllPending = true;
+            p->setCueFolder(show_.folder());
+        }
+    };
     return h;
 }
 

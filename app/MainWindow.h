@@ -18,11 +18,14 @@ class QGroupBox;
 class QLabel;
 class QTableView;
 class QAction;
+class QKeyEvent;
 class QSlider;
 
 namespace tessaly {
 
 class CueListModel;
+class MainPlayerView;
+class TransportBar;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -49,6 +52,8 @@ public:
     int selectedRow() const;
     void selectRow(int row);
 
+    TransportBar* transport() const { return transport_; }
+
 signals:
     // Emitted once the first activation has run (auto-open included).
     void firstActivationDone();
@@ -57,6 +62,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void create();
@@ -73,6 +79,10 @@ private:
     void OpenCueFileClick();
     void BackupSaveAsClick();
     void MVolChange(int value);
+    void createPlayer();
+    void CuelistRowChanged(int row);
+    void CuelistDblClick();
+    bool handlePlayKeys(QKeyEvent* key);
     void setVolumeCurve(int curve);
 
     AppSettings& settings_;
@@ -94,6 +104,9 @@ private:
     QSlider* mVol_ = nullptr;
     QLabel* mVolLabel_ = nullptr;
     QAction* curveActions_[3] = {};
+    TransportBar* transport_ = nullptr;
+    std::unique_ptr<MainPlayerView> playerView_;
+    bool selectingFromPlayer_ = false;
     bool deferredPosted_ = false;
     bool firstActivationRun_ = false;
     bool closed_ = false;

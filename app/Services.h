@@ -5,10 +5,13 @@
 namespace tessaly {
 namespace playback {
 class AudioDevices;
-}
+class Player;
+} // namespace playback
 
+// Declared in this order so the player goes before the devices it plays on.
 struct Services {
     std::unique_ptr<playback::AudioDevices> audio;
+    std::unique_ptr<playback::Player> player;
 };
 
 } // namespace tessaly

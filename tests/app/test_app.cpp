@@ -4,14 +4,18 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/AppSettings.h"
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
+#include "app/TransportBar.h"
+#include "audio/io/WavFile.h"
 #include "core/IniFile.h"
 #include "core/Wait.h"
 #include "support/CueFixtures.h"
 #include "support/ScriptedPrompter.h"
+#include <QPushButton>
 
 using namespace tessaly;
 
@@ -85,7 +89,11 @@ TEST(MainWindow, OpensTheCommandLineShowAtFirstActivation) {
     QTemporaryDir dir;
     test::ScriptedPrompter prompts;
     const QString cue = dir.filePath("show.cue");
-    test::writeFile(dir.filePath("a.wav"), "RIFF");
+    audio::WavData tone;
+    tone.channels = 2;
+    tone.sampleRate = 44100;
+    tone.samples.assign(2 * 4410, 0.1f);
+    ASSERT_TRUE(audio::writeWav(dir.filePath("a.wav").toStdString(), tone));
     ASSERT_TRUE(test::writeFile(cue, test::joinRecords({test::RawRecord::sound("One", "a.wav"),
                                                         test::RawRecord::sound("Two", "a.wav")})));
     AppSettings settings;
@@ -102,6 +110,54 @@ TEST(MainWindow, OpensTheCommandLineShowAtFirstActivation) {
     EXPECT_EQ(w.cueList()->model()->index(1, 0).data().toInt(), 2);
     EXPECT_EQ(w.selectedRow(), 0);
     EXPECT_EQ(w.typeList().items.size(), 7); // built even without auto-open
-    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_TRUE(prompts.asked.empty())
+        << prompts.asked[0].text.toStdString(); // row 0 armed quietly
     EXPECT_EQ(IniFile(dir.filePath("t.ini")).readString("CueFile", "Last", ""), cue);
+}
+
+// The Play button, a double click and a hot key each start their cue through
+// the real engine; the capture device hears them.
+TEST(MainWindow, PlayButtonDoubleClickAndHotKeyStartCues) {
+    QTemporaryDir dir;
+    test::ScriptedPrompter prompts;
+    audio::WavData tone;
+    tone.channels = 2;
+    tone.sampleRate = 44100;
+    tone.samples.assign(2 * 44100 * 3, 0.25f);
+    ASSERT_TRUE(audio::writeWav(dir.filePath("a.wav").toStdString(), tone));
+    const QString cue = dir.filePath("show.cue");
+    ASSERT_TRUE(test::writeFile(
+        cue, test::joinRecords({test::RawRecord::sound("One", "a.wav"),
+                                test::RawRecord::sound("Two", "a.wav"),
+                                test::RawRecord::sound("Three", "a.wav").i32(332, 3)})));
+    AppSettings settings;
+    CommandLine cl;
+    cl.cueFile = cue;
+    cl.audio = "wav:" + dir.filePath("capture.wav") + ",2";
+    MainWindow w(settings, cl, dir.filePath("t.ini"));
+    QSignalSpy spy(&w, &MainWindow::firstActivationDone);
+    w.show();
+    ASSERT_TRUE(WaitUntil([&] { return spy.count() > 0; }, 5000));
+    const show::CueTable& table = w.currentShow().table();
+
+    QTest::mouseClick(w.transport()->playButton(), Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return table.runtime(0).active; }, 2000));
+
+    const QRect second = w.cueList()->visualRect(w.cueList()->model()->index(1, 2));
+    QTest::mouseClick(w.cueList()->viewport(), Qt::LeftButton, {}, second.center());
+    QTest::mouseDClick(w.cueList()->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_TRUE(WaitUntil([&] { return table.runtime(1).active; }, 2000));
+
+    QTest::keyClick(w.cueList(), Qt::Key_F3);
+    EXPECT_TRUE(WaitUntil([&] { return table.runtime(2).active; }, 2000));
+    EXPECT_TRUE(prompts.asked.empty()) << prompts.asked[0].text.toStdString();
+
+    Wait(300);
+    w.close();
+    audio::WavData heard;
+    ASSERT_TRUE(audio::readWav(dir.filePath("capture.wav").toStdString(), heard));
+    float peak = 0;
+    for (float s : heard.samples)
+        peak = std::max(peak, std::abs(s));
+    EXPECT_GT(peak, 0.3f); // three cues at 0.25 x 0.8 each, summed
 }

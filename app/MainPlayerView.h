@@ -1,0 +1,59 @@
+#pragma once
+// What the player shows, on the main window's widgets.
+#include <functional>
+
+#include "playback/PlayerView.h"
+
+namespace tessaly {
+
+class CueListModel;
+class TransportBar;
+
+class MainPlayerView final : public playback::PlayerView {
+public:
+    MainPlayerView(CueListModel& model, TransportBar& transport,
+                   std::function<void(int)> selectRowInGrid, std::function<void()> focusMain);
+
+    void selectRow(int row) override;
+    void setLineColor(int row, int color) override;
+    void resetLineColor(int row) override;
+    void recolorLines() override;
+    void setTimeCell(int row, int column, const QString& text) override;
+    void clearTimeCells(int row) override;
+
+    void setPlayCaption(const QString& caption) override;
+    void setPlayEnabled(bool enabled) override;
+    void setFadeEnabled(bool enabled) override;
+    void setBusyCursor(bool busy) override;
+    void focusMain() override;
+
+    void setLevelSliders(int left, int right) override;
+    int leftSlider() const override;
+    int rightSlider() const override;
+    void setPanSlider(int value) override;
+
+    void clearCueTimes() override;
+    void clearTimeLeft() override {}
+    void setCueTimeLabel(const QString& text) override;
+    void resetPositionWindow() override {}
+    void setLoopingIndicator(bool) override {}
+    void showArmedCue(const playback::ArmedCue&) override {}
+
+    void runTimerOn() override { runTimerRunning_ = true; }
+    bool runTimerRunning() const override { return runTimerRunning_; }
+
+    // The links these belong to arrive with their own issues.
+    void webRemoteNext(int) override {}
+    void updateStreamDeck() override {}
+    void timedisplay(int) override {}
+
+private:
+    CueListModel& model_;
+    TransportBar& transport_;
+    std::function<void(int)> selectRowInGrid_;
+    std::function<void()> focusMain_;
+    bool busy_ = false;
+    bool runTimerRunning_ = false;
+};
+
+} // namespace tessaly

@@ -1,0 +1,91 @@
+#include "app/TransportBar.h"
+
+#include <cstdlib>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+
+#include "app/Scale.h"
+
+namespace tessaly {
+namespace {
+QSlider* levelSlider(QWidget* parent, const char* name, int lo, int hi) {
+    auto* s = new QSlider(Qt::Horizontal, parent);
+    s->setObjectName(QString::fromLatin1(name));
+    s->setRange(lo, hi);
+    s->setMinimumWidth(Scale(140));
+    return s;
+}
+} // namespace
+
+TransportBar::TransportBar(QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    play_ = new QPushButton(QStringLiteral("&Play"), this);
+    play_->setObjectName(QStringLiteral("btnPlay"));
+    play_->setMinimumSize(Scale(120), Scale(56));
+    play_->setFocusPolicy(Qt::NoFocus);
+    QFont big = play_->font();
+    big.setPointSize(big.pointSize() + 4);
+    big.setBold(true);
+    play_->setFont(big);
+    fade_ = new QPushButton(QStringLiteral("&Fade"), this);
+    fade_->setObjectName(QStringLiteral("btnFade"));
+    fade_->setMinimumSize(Scale(80), Scale(56));
+    fade_->setFocusPolicy(Qt::NoFocus);
+    fade_->setEnabled(false);
+    row->addWidget(play_);
+    row->addWidget(fade_);
+
+    auto* grid = new QGridLayout;
+    left_ = levelSlider(this, "RxSlider1", 0, 100);
+    right_ = levelSlider(this, "RxSlider2", 0, 100);
+    pan_ = levelSlider(this, "Pan1", -100, 100);
+    leftValue_ = new QLabel(this);
+    rightValue_ = new QLabel(this);
+    panValue_ = new QLabel(this);
+    const std::pair<const char*, std::pair<QSlider*, QLabel*>> rows[] = {
+        {"Left", {left_, leftValue_}},
+        {"Right", {right_, rightValue_}},
+        {"Pan", {pan_, panValue_}}};
+    int r = 0;
+    for (const auto& [caption, pair] : rows) {
+        grid->addWidget(new QLabel(QString::fromLatin1(caption), this), r, 0);
+        grid->addWidget(pair.first, r, 1);
+        grid->addWidget(pair.second, r, 2);
+        ++r;
+    }
+    row->addLayout(grid);
+    row->addStretch(1);
+    cueTime_ = new QLabel(QStringLiteral("00:00"), this);
+    cueTime_->setObjectName(QStringLiteral("CueTime"));
+    QFont timeFont = cueTime_->font();
+    timeFont.setPointSize(timeFont.pointSize() + 8);
+    cueTime_->setFont(timeFont);
+    row->addWidget(cueTime_);
+
+    connect(left_, &QSlider::valueChanged, leftValue_, qOverload<int>(&QLabel::setNum));
+    connect(right_, &QSlider::valueChanged, rightValue_, qOverload<int>(&QLabel::setNum));
+    connect(pan_, &QSlider::valueChanged, this, [this](int v) { panValue_->setNum(std::abs(v)); });
+    setLevels(0, 0);
+    setPan(0);
+}
+
+void TransportBar::setLevels(int left, int right) {
+    const QSignalBlocker a(left_), b(right_);
+    left_->setValue(left);
+    right_->setValue(right);
+    leftValue_->setNum(left);
+    rightValue_->setNum(right);
+}
+
+void TransportBar::setPan(int pan) {
+    const QSignalBlocker a(pan_);
+    pan_->setValue(pan);
+    panValue_->setNum(std::abs(pan));
+}
+
+} // namespace tessaly
