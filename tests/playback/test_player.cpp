@@ -885,3 +885,28 @@ TEST_F(PlayerTest, ExtendedFadeReachesFivePercentThenFallsToSilenceAndStops) {
     EXPECT_LT(e.at(f0, 0.9, 0), 0.01);
     EXPECT_LT(e.at(f0, 1.1, 0), 1e-4);
 }
+
+TEST_F(PlayerTest, LevelChangeMovesTheTargetAndAdvancesWhenItEnds) {
+    build(3);
+    controlRow(1, QStringLiteral("1"), ActPlay, 3);
+    set(1, Col::EndLeftLevel, "50");
+    set(1, Col::EndRightLevel, "50");
+    set(1, Col::Advance, "1");
+    arm(0);
+    go();
+    Wait(50);
+    arm(1);
+    const std::uint64_t f0 = go();
+    EXPECT_EQ(view.colors[0], Green);
+    EXPECT_EQ(view.colors[1], Lime);
+    EXPECT_EQ(table.runtime(1).source, table.runtime(0).source);
+    EXPECT_EQ(player->state().selectedRow, 1);
+    Wait(500);
+    EXPECT_EQ(view.colors[1], Blue);
+    EXPECT_EQ(player->state().selectedRow, 2); // Adv at End: when the change ends
+    EXPECT_EQ(stateOf(0), audio::PlayState::Playing);
+    const Envelope e = heard();
+    EXPECT_NEAR(e.at(f0, 0.15, 0), 0.3, 0.02);
+    EXPECT_NEAR(e.at(f0, 0.4, 0), 0.2, 0.005);
+    EXPECT_NEAR(e.at(f0, 0.4, 1), 0.2, 0.005);
+}
