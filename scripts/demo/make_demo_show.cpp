@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
     }
 
     std::vector<CueRecord> cues;
-    // 1. A sound that fades in from silence over 3 s.
+    // 1. A sound that fades in from silence over 3 s; the selection moves on
+    // as it starts.
     CueRecord intro =
         newCue(QStringLiteral("OPEN-Opening chord, fades in"), QStringLiteral("opening_chord.wav"));
     intro.setInteger(Field::LeftLevel, 0);
@@ -114,18 +115,21 @@ int main(int argc, char** argv) {
     intro.setInteger(Field::MixTime, 30);
     intro.setReal(Field::StopTime, 12.0);
     intro.setInteger(Field::CueKey, 1);
+    intro.setText(Field::Advance, QStringLiteral("2"));
     cues.push_back(intro);
     // 2. A wait cue: 3 s, then the next cue plays by itself.
     CueRecord wait = newCue(QStringLiteral("WAIT-Wait three seconds"), QStringLiteral("0"));
     wait.setInteger(Field::MixTime, 30);
     cues.push_back(wait);
-    // 3. A control cue that fades cue 1 out over 3 s.
+    // 3. A control cue that fades cue 1 out over 3 s (it plays by itself when
+    // the wait ends).
     CueRecord fade = newCue(QStringLiteral("FADE-Fade out the opening chord"), QStringLiteral("1"));
     fade.setText(Field::CueAction, QStringLiteral("3"));
     fade.setInteger(Field::EndLeftLevel, 0);
     fade.setInteger(Field::EndRightLevel, 0);
     fade.setInteger(Field::MixTime, 30);
     fade.setText(Field::AutoPlay, QStringLiteral("1"));
+    fade.setText(Field::Advance, QStringLiteral("2"));
     cues.push_back(fade);
     // 4. A looped room bed.
     CueRecord bed = newCue(QStringLiteral("BED-Room tone, looped"), QStringLiteral("room_bed.wav"));
@@ -136,6 +140,7 @@ int main(int argc, char** argv) {
     bed.setInteger(Field::EndRightLevel, 60);
     bed.setReal(Field::StopTime, 4.0);
     bed.setInteger(Field::CueKey, 2);
+    bed.setText(Field::Advance, QStringLiteral("2"));
     cues.push_back(bed);
     // 5. A bell, then the show moves on.
     CueRecord bell = newCue(QStringLiteral("BELL-Bell"), QStringLiteral("bell.wav"));

@@ -1,6 +1,8 @@
 // Settings defaults and round trip, command-line rules, the main window's
 // caption and first activation.
+#include <cmath>
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -160,4 +162,67 @@ TEST(MainWindow, PlayButtonDoubleClickAndHotKeyStartCues) {
     for (float s : heard.samples)
         peak = std::max(peak, std::abs(s));
     EXPECT_GT(peak, 0.3f); // three cues at 0.25 x 0.8 each, summed
+}
+
+// The demo show as a new user plays it: Play starts the opening chord (fading
+// in over 3 s), Play again starts the 3 s wait, after which the fade-out cue
+// plays by itself and takes the chord down over 3 s. The capture device
+// hears exactly that envelope.
+TEST(MainWindow, DemoShowPlaysAsDesigned) {
+    QTemporaryDir dir;
+    for (const char* name : {"demo.cue", "opening_chord.wav", "bell.wav", "room_bed.wav"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TESSALY_DEMO_DIR "/") + name, dir.filePath(name)));
+    test::ScriptedPrompter prompts;
+    AppSettings settings;
+    CommandLine cl;
+    cl.cueFile = dir.filePath("demo.cue");
+    const QString capture = dir.filePath("capture.wav");
+    cl.audio = "wav:" + capture + ",2";
+    MainWindow w(settings, cl, dir.filePath("t.ini"));
+    QSignalSpy spy(&w, &MainWindow::firstActivationDone);
+    w.show();
+    ASSERT_TRUE(WaitUntil([&] { return spy.count() > 0; }, 5000));
+    const show::CueTable& table = w.currentShow().table();
+
+    QTest::mouseClick(w.transport()->playButton(), Qt::LeftButton);     // OPEN
+    ASSERT_TRUE(WaitUntil([&] { return w.selectedRow() == 1; }, 2000)); // Adv at Start
+    Wait(200);
+    QTest::mouseClick(w.transport()->playButton(), Qt::LeftButton); // WAIT
+    // The wait ends after 3 s and the fade cue plays by itself.
+    ASSERT_TRUE(WaitUntil([&] { return table.runtime(2).active || w.selectedRow() >= 2; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return !table.runtime(0).active; }, 6000)); // faded out
+    Wait(300);
+    w.close();
+    EXPECT_TRUE(prompts.asked.empty()) << prompts.asked[0].text.toStdString();
+
+    audio::WavData heard;
+    ASSERT_TRUE(audio::readWav(capture.toStdString(), heard));
+    // Loudness (RMS of the left channel) over 100 ms windows.
+    auto rmsAt = [&](std::size_t start) {
+        double sum = 0;
+        const std::size_t n = 4410;
+        for (std::size_t i = start; i < start + n && i < heard.frames(); ++i)
+            sum += heard.samples[2 * i] * heard.samples[2 * i];
+        return std::sqrt(sum / n);
+    };
+    std::size_t first = 0; // the first audible frame: GO
+    while (first < heard.frames() && std::abs(heard.samples[2 * first]) < 1e-4f)
+        ++first;
+    ASSERT_LT(first, heard.frames());
+    const double at1 = rmsAt(first + 44100 * 1 - 2205);
+    const double at2 = rmsAt(first + 44100 * 2 - 2205);
+    // Full level between the end of the fade-in (3 s) and the fade-out, which
+    // starts when the 3 s wait, begun a little after GO, has run.
+    const double full = rmsAt(first + 44100 * 3);
+    // A linear fade-in over 3 s: a third and two thirds of full level.
+    EXPECT_NEAR(at1 / full, 1.0 / 3, 0.06);
+    EXPECT_NEAR(at2 / full, 2.0 / 3, 0.06);
+    // Silent at the end of the fade-out: the wait (pressed ~0.2 s after GO)
+    // runs 3 s, the fade 3 s.
+    std::size_t last = heard.frames();
+    while (last > first && std::abs(heard.samples[2 * (last - 1)]) < 1e-4f)
+        --last;
+    const double endSeconds = static_cast<double>(last - first) / 44100;
+    EXPECT_GT(endSeconds, 6.0);
+    EXPECT_LT(endSeconds, 7.5);
 }
