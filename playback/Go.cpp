@@ -123,10 +123,19 @@ void Player::goSound(int row) {
                 n.jumpToBytes = std::max<std::int64_t>(0, startBytes);
                 rt.endSync = engine().addNotification(source, n);
             } else if (!loader_.cdLoaded()) {
-                if (state_.stopTime < fixfilelength(engine(), source))
+                // A stop point at or before the start point would never be
+                // reached: such a cue plays to the end of its file instead of
+                // staying active for ever.
+                if (state_.stopTime < fixfilelength(engine(), source) &&
+                    state_.stopTime > state_.startTime) {
                     rt.endSync = notifyPosition(source, stopBytes);
-                else
+                } else {
+                    if (state_.stopTime <= state_.startTime && logLevel() > 0)
+                        Log(QStringLiteral(
+                                "Stop time before start time at cue %1: playing to the end")
+                                .arg(row + 1));
                     rt.endSync = notifyEnd(source);
+                }
             }
         }
     }

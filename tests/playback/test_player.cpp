@@ -910,3 +910,17 @@ TEST_F(PlayerTest, LevelChangeMovesTheTargetAndAdvancesWhenItEnds) {
     EXPECT_NEAR(e.at(f0, 0.4, 0), 0.2, 0.005);
     EXPECT_NEAR(e.at(f0, 0.4, 1), 0.2, 0.005);
 }
+
+// A stop point before the start point can never be reached: the cue plays to
+// the end of its file and is tidied there, instead of staying active.
+TEST_F(PlayerTest, StopTimeBeforeStartTimeEndsAtTheEndOfTheFile) {
+    build(2);
+    set(0, Col::StartTime, "1.5");
+    set(0, Col::StopTime, "0.5");
+    set(0, Col::Advance, "1");
+    arm(0);
+    go();
+    EXPECT_TRUE(table.runtime(0).active);
+    EXPECT_TRUE(WaitUntil([&] { return !table.runtime(0).active; }, 3000)) << asked();
+    EXPECT_EQ(player->state().selectedRow, 1); // Adv at End moved on
+}
