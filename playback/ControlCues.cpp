@@ -28,6 +28,7 @@ void Player::goControl(int row) {
         view_.setLineColor(row, show::LineColor::Lime);
         view_.runTimerOn();
         self.active = true;
+        state_.waitRow = row;
         return;
     }
     const int target = IntOf(file) - 1;

@@ -22,8 +22,18 @@ void Player::StopPlay(int mrow) {
     }
     if (table_.isRow(mrow)) {
         show::RowRuntime& rt = table_.runtime(mrow);
-        if (table_.cell(Col::FileName, mrow).trimmed() == QLatin1String("0"))
-            delayTimer_.stop();
+        if (table_.cell(Col::FileName, mrow).trimmed() == QLatin1String("0")) {
+            // A wait cue has no mixer: stopping it ends its wait and clears it.
+            if (state_.waitRow == mrow || state_.waitRow < 0) {
+                delayTimer_.stop();
+                state_.waitRow = -1;
+            }
+            rt.active = false;
+            rt.delayRemaining = 0;
+            view_.resetLineColor(mrow);
+            view_.setPlayEnabled(false);
+            return;
+        }
         if (!rt.mixer || engine().state(rt.mixer) == audio::PlayState::Stopped)
             return;
         engine().stop(rt.mixer);

@@ -49,6 +49,7 @@ struct EngineState {
     int displayedRow = -1;
     int fadingRow = -1;
     int lastEndedRow = -1;
+    int waitRow = -1; // the wait cue whose delay timer runs
 
     // Pause and fades.
     double pausePosition = 0;     // seconds; a pause froze a running fade

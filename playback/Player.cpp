@@ -462,7 +462,10 @@ void Player::BumpRow(bool bwait) {
 
 void Player::TDelayTimer() {
     delayTimer_.stop();
-    const int row = state_.selectedRow;
+    // The wait cue that started the timer ends, even when the operator has
+    // moved the selection meanwhile; the show moves on from the selection.
+    const int row = table_.isRow(state_.waitRow) ? state_.waitRow : state_.selectedRow;
+    state_.waitRow = -1;
     if (table_.isRow(row)) {
         view_.setLineColor(row, show::LineColor::Orange);
         table_.runtime(row).active = false;

@@ -485,6 +485,26 @@ TEST_F(PlayerTest, WaitCueWithoutTimeNeverEndsByItself) {
     EXPECT_EQ(player->state().selectedRow, 0);
 }
 
+// The wait ends on the wait cue itself even when the operator has moved the
+// selection; a stopped wait cue is no longer active and its timer is gone.
+TEST_F(PlayerTest, WaitCueIsTidiedWhereverTheSelectionIsAndWhenStopped) {
+    build(3);
+    controlRow(0, QStringLiteral("0"), 0, 4);
+    controlRow(2, QStringLiteral("0"), 0, 0);
+    arm(0);
+    go();
+    arm(1); // the operator looks ahead during the wait
+    EXPECT_TRUE(WaitUntil([&] { return !table.runtime(0).active; }, 2000));
+    EXPECT_EQ(player->state().selectedRow, 2); // the show moves on from the selection
+
+    arm(2);
+    go(); // a wait without time: runs until stopped
+    EXPECT_TRUE(table.runtime(2).active);
+    player->StopPlay(2); // the Stop button, Stop All
+    EXPECT_FALSE(table.runtime(2).active);
+    EXPECT_FALSE(player->delayTimer().isActive());
+}
+
 TEST_F(PlayerTest, ControlCuesPauseResumeFadeAndStopTheirTarget) {
     build(6);
     tone(QStringLiteral("long.wav"), 0.4f, 0.4f, 8.0);
