@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "audio/io/WavFile.h"
 #include "core/IniFile.h"
 #include "core/Version.h"
 #include "e2e/TessalyProcess.h"
@@ -28,7 +29,11 @@ class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        test::writeFile(dir.filePath("a.wav"), "RIFF");
+        audio::WavData tone;
+        tone.channels = 2;
+        tone.sampleRate = 44100;
+        tone.samples.assign(2 * 4410, 0.1f);
+        ASSERT_TRUE(audio::writeWav(dir.filePath("a.wav").toStdString(), tone));
         cue = dir.filePath("show.cue");
         ini = dir.filePath("tessaly.ini");
         ASSERT_TRUE(test::writeFile(cue, test::joinRecords({RawRecord::sound("One", "a.wav"),
