@@ -103,6 +103,48 @@ public:
     void TDelayTimer();
     void LoopTimerTimer();
 
+    // --- Operator transport and level riding (Transport.cpp, LevelRiding.cpp) ---
+    // Their own state and hooks; defined in playback/Transport.h.
+    struct TransportState;
+    TransportState& transport();
+    // "P&ause": a press records the button; a right-button release clicks,
+    // since a right click does not. The right button freezes a running fade
+    // without pausing the sound.
+    void btnPauseMouseDown(bool rightButton);
+    void btnPauseMouseUp(bool rightButton);
+    void btnPauseClick();
+    // "R&esume": resumes the last sound row, finishing a frozen fade over its
+    // remaining time.
+    void btnNotClick();
+    void btnResumeClick() { btnNotClick(); }
+    void btnStopClick();
+    void btnRewindClick();
+    // "&Fade", "Fa&de All", "S&top All".
+    void btnQFadeClick();
+    void btnFadeClick() { btnQFadeClick(); }
+    void FadeAllClick();
+    void btnStopAllClick();
+    // Releases the "&Fade" button: not pressed, enabled.
+    void ResetIndependentFade();
+    // A logarithmic fade of the row's volume to silence over `ms`, ended by
+    // EndIndependentFade; the notification goes to syncRow's fade-sync slot.
+    // The "&Fade", "Fa&de All" and auto fade starters.
+    bool FadeRowOut(int row, int ms, int syncRow);
+    // The auto fade near a cue's end: min("FadeDur", abs(FadeTime)) tenths.
+    bool AutoFadeRow(int row);
+    // Level and pan sliders; the handlers read the sliders from the view.
+    void NewVol(bool left);
+    void RxSlider1Change();
+    void RxSlider2Change();
+    void Pan1Change(int value);
+    // A wheel notch over level slider 1 or 2.
+    void RxSliderMouseWheel(int slider, bool up);
+    // A mouse release on a level slider: the right button saves the level.
+    void RxSliderMouseUp(bool rightButton);
+    // Stores the ridden levels in the cue (record of the open cue file and table).
+    void SaveVol();
+    std::shared_ptr<TransportState> transport_;
+
 private:
     audio::Engine& engine() { return audio_.engine(); }
     void armSound(int row);

@@ -50,6 +50,20 @@ public:
     virtual void webRemoteNext(int row) = 0; // "next" + row when the web remote is connected
     virtual void updateStreamDeck() = 0;
     virtual void timedisplay(int which) = 0; // DMX channel 0 display commands
+
+    // Transport controls and sliders beyond the above; by default they do
+    // nothing, so a view can take them up one by one.
+    virtual void runTimerOff() {}
+    // The selected row's description, column 3 and column 4 colours go back to normal.
+    virtual void resetSelectedCellColors(int /*row*/) {}
+    virtual void setFadePressed(bool /*pressed*/) {}
+    virtual void focusCueList() {}
+    // The "Linked" box of the level sliders.
+    virtual bool linkedChecked() const { return false; }
+    virtual void setLinked(bool /*checked*/) {}
+    // The level sliders' value labels (the value, or value - 100 with the
+    // logarithmic volume curve).
+    virtual void setLevelLabels(int /*left*/, int /*right*/) {}
 };
 
 } // namespace tessaly::playback
