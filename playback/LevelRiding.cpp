@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include "core/Helpers.h"
+#include "core/Log.h"
 #include "core/Prompter.h"
 #include "core/Wait.h"
 #include "playback/Transport.h"
@@ -48,6 +49,23 @@ private:
 };
 } // namespace
 
+// Setting the volume ends a running slide without its end notification: a
+// fade would never end and its row would stay active. A fade frozen by a pause
+// takes the new level (and resumes from it); a running fade keeps its course.
+void Player::rideVolume(audio::Handle channel, float volume) {
+    TransportState& ts = transport();
+    if (!engine().isSliding(channel, static_cast<int>(audio::Attribute::Volume))) {
+        engine().setAttribute(channel, audio::Attribute::Volume, volume);
+    } else if (ts.frozenSource == channel) {
+        engine().setAttribute(channel, audio::Attribute::Volume, volume);
+        engine().slideAttribute(channel, audio::Attribute::Volume, 0.0f, kFreezeSlideMs,
+                                audio::SlideCurve::Logarithmic);
+        state_.savedVolume = volume;
+    } else if (logLevel() > 0) {
+        Log(QStringLiteral("Level not changed: a fade is running"));
+    }
+}
+
 void Player::NewVol(bool /*left*/) {
     TransportState& ts = transport();
     {
@@ -62,7 +80,7 @@ void Player::NewVol(bool /*left*/) {
                 ts.video.setVolume(IntOf(type), view_.leftSlider());
         } else if (const audio::Handle ch = loader_.currentChannel()) {
             engine().setAttribute(ch, audio::Attribute::Pan, static_cast<float>(pv.pan));
-            engine().setAttribute(ch, audio::Attribute::Volume, static_cast<float>(pv.volume));
+            rideVolume(ch, static_cast<float>(pv.volume));
         }
         QCoreApplication::processEvents();
         loader_.setBalance(state_.selectedRow, pan);

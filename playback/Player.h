@@ -143,6 +143,8 @@ public:
     void RxSliderMouseUp(bool rightButton);
     // Stores the ridden levels in the cue (record of the open cue file and table).
     void SaveVol();
+    // The ridden volume on the current channel (LevelRiding.cpp).
+    void rideVolume(audio::Handle channel, float volume);
     std::shared_ptr<TransportState> transport_;
 
 private:

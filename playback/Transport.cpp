@@ -15,8 +15,6 @@ namespace tessaly::playback {
 using show::Col;
 
 namespace {
-// A slide that never arrives: starting it holds the volume where it is.
-constexpr int kFreezeMs = 0x7FFFFFFE;
 constexpr int kVolumeMask = static_cast<int>(audio::Attribute::Volume);
 } // namespace
 
@@ -59,7 +57,7 @@ void Player::btnPauseClick() {
             state_.pausePosition = engine().bytesToSeconds(source, engine().position(source));
             ts.frozenSource = source;
         }
-        engine().slideAttribute(source, audio::Attribute::Volume, 0.0f, kFreezeMs,
+        engine().slideAttribute(source, audio::Attribute::Volume, 0.0f, kFreezeSlideMs,
                                 audio::SlideCurve::Logarithmic);
     } else {
         state_.pausePosition = 0;
@@ -220,6 +218,9 @@ void Player::FadeAllClick() {
 // --- Stop All ---------------------------------------------------------------------
 
 void Player::btnStopAllClick() {
+    // A Stop All from inside its own re-arming (a cue file read) has nothing left to do.
+    if (state_.stopping)
+        return;
     TransportState& ts = transport();
     audio_.stopAllDevices();
     if (links_.syncSend)
@@ -231,9 +232,6 @@ void Player::btnStopAllClick() {
         audio_.restartStartupDevice();
         return;
     }
-    // Stop All from inside its own re-arming (a cue file read) has nothing left to do.
-    if (state_.stopping)
-        return;
     state_.stopping = true;
     view_.runTimerOff();
     view_.setLoopingIndicator(false);

@@ -13,6 +13,10 @@
 
 namespace tessaly::playback {
 
+// A slide that never arrives (about 24.8 days): starting it holds the volume
+// where it is, which is how a pause freezes a running fade.
+constexpr int kFreezeSlideMs = 0x7FFFFFFE;
+
 // What the transport asks of the video link. Every hook is optional.
 struct TransportVideo {
     std::function<void()> pause;   // "P&ause" on a video cue

@@ -526,6 +526,39 @@ TEST_F(TransportTest, LevelRidingChangesWhatIsHeard) {
     EXPECT_NEAR(e.at(fPan, 0.2, 1), 0.062, 0.003);
 }
 
+// A running fade keeps its course when the sliders move (and still ends the
+// cue); a fade frozen by a pause takes the ridden level and resumes from it.
+TEST_F(TransportTest, RidingDuringAFadeKeepsItsEndAndAFrozenFadeTakesTheNewLevel) {
+    build(1);
+    set(0, Col::FadeTime, "10");
+    arm(0);
+    go();
+    player->btnQFadeClick();
+    Wait(100);
+    view.left = view.right = 80;
+    player->RxSlider2Change();
+    EXPECT_TRUE(WaitUntil([&] { return !table.runtime(0).active; }, 1500));
+
+    set(0, Col::FadeTime, "20");
+    go(); // the re-armed cue
+    Wait(100);
+    player->btnQFadeClick();
+    Wait(300);
+    rightClickPause();
+    Wait(100);
+    view.left = view.right = 50;
+    const std::uint64_t fRide = now();
+    player->RxSlider1Change();
+    Wait(400);
+    const std::uint64_t fResume = now();
+    player->btnNotClick();
+    EXPECT_TRUE(WaitUntil([&] { return !table.runtime(0).active; }, 3000));
+    const Envelope e = heard();
+    EXPECT_NEAR(e.at(fRide, 0.1, 0), 0.2, 0.003);
+    EXPECT_NEAR(e.at(fRide, 0.35, 0), 0.2, 0.003);
+    EXPECT_NEAR(e.at(fResume, 0.02, 0), 0.2, 0.01);
+}
+
 // SaveVol writes the sliders into the four level fields of the cue's record,
 // leaving every other byte as it was, and into the table.
 TEST_F(TransportTest, SaveVolWritesTheFourLevelsOfTheRecord) {
