@@ -15,16 +15,6 @@ namespace tessaly::playback {
 
 using show::Col;
 
-LeftRight levelsForPan(double pan, double volume) {
-    const double v = volume * 100.0;
-    auto level = [](double x) { return std::clamp(static_cast<int>(std::lround(x)), 0, 100); };
-    if (pan < 0)
-        return {level(v), level((pan + 1.0) * v)};
-    if (pan > 0)
-        return {level((1.0 - pan) * v), level(v)};
-    return {level(v), level(v)};
-}
-
 namespace {
 // RAII lock of the slider handlers: whatever the handlers set meanwhile does
 // not run them again.
@@ -122,7 +112,7 @@ void Player::Pan1Change(int value) {
         return;
     view_.setLinked(false);
     const int v = std::max(view_.leftSlider(), view_.rightSlider());
-    const LeftRight lr = levelsForPan(value / 100.0, v / 100.0);
+    const LeftRight lr = CalcLRFromPanAndVolume(value / 100.0, v / 100.0);
     {
         SliderLock lock(ts.levelLock, ts.panLock);
         view_.setPanSlider(value); // its label: the absolute value

@@ -23,13 +23,23 @@ PanVolume CalcPanAndVolume(int left, int right) {
     return pv;
 }
 
-LeftRight CalcLRFromPanAndVolume(double pan, double volume) {
+LeftRight SlidersOfPlayingChannel(double pan, double volume) {
     auto slider = [](double v) {
         return std::clamp(static_cast<int>(std::trunc(v * 100.0 + kSliderSlack)), 0, 100);
     };
     if (pan > 0)
         return {slider(volume - pan), slider(volume)};
     return {slider(volume), slider(volume + pan)};
+}
+
+LeftRight CalcLRFromPanAndVolume(double pan, double volume) {
+    const double v = volume * 100.0;
+    auto level = [](double x) { return std::clamp(static_cast<int>(std::lround(x)), 0, 100); };
+    if (pan < 0)
+        return {level(v), level((pan + 1.0) * v)};
+    if (pan > 0)
+        return {level((1.0 - pan) * v), level(v)};
+    return {level(v), level(v)};
 }
 
 double truncToHundredths(double seconds) {

@@ -19,9 +19,15 @@ struct LeftRight {
 // louder one: 100/50 is volume 1.0, pan -0.5.
 PanVolume CalcPanAndVolume(int left, int right);
 
-// The sliders for a channel that is playing, from its pan and volume: the side
-// the pan leans away from is lowered by the pan. Values read back from the
-// engine are single precision (0.7 reads as 0.69999999); they still give 70.
+// The level sliders for a cue that is playing when it is armed, from its
+// channel's pan and volume: the side the pan leans away from is lowered by
+// the pan (truncated). Values read back from the engine are single precision
+// (0.7 reads as 0.69999999); they still give 70.
+LeftRight SlidersOfPlayingChannel(double pan, double volume);
+
+// Pan and volume back to left and right levels (rounded): the side the pan
+// leans away from is scaled by 1 - |pan|. Used by the pan slider and the
+// live-level display.
 LeftRight CalcLRFromPanAndVolume(double pan, double volume);
 
 // A length in seconds cut (not rounded) to hundredths: 183.279 -> 183.27.

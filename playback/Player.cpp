@@ -278,16 +278,8 @@ void Player::setLevelSliders(int row) {
         float volume = 0;
         engine().getAttribute(rt.source, audio::Attribute::Pan, pan);
         engine().getAttribute(rt.source, audio::Attribute::Volume, volume);
-        int left = 0;
-        int right = 0;
-        if (pan > 0) {
-            left = static_cast<int>(std::trunc((volume - pan) * 100));
-            right = static_cast<int>(std::trunc(volume * 100));
-        } else {
-            left = static_cast<int>(std::trunc(volume * 100));
-            right = static_cast<int>(std::trunc((volume + pan) * 100));
-        }
-        view_.setLevelSliders(left, right);
+        const LeftRight lr = SlidersOfPlayingChannel(pan, volume);
+        view_.setLevelSliders(lr.left, lr.right);
         pv.pan = pan;
     } else if (view_.runTimerRunning()) {
         pv = CalcPanAndVolume(view_.leftSlider(), view_.rightSlider());

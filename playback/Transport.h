@@ -47,8 +47,4 @@ struct Player::TransportState {
     void setWheelScrollLines(int lines) { wheelStep = lines > 1 ? 1.0 / (lines - 1) : 1.0; }
 };
 
-// Slider levels for a pan and a volume (the larger slider), rounded: the
-// side the pan leans away from is scaled by 1 - |pan|. Pan -0.5 at 0.8 gives 80/40.
-LeftRight levelsForPan(double pan, double volume);
-
 } // namespace tessaly::playback

@@ -9,14 +9,14 @@ using namespace tessaly::playback;
 using namespace tessaly::playback::fixtures;
 using show::Col;
 
-TEST(LevelsForPan, ScalesTheSideThePanLeansAwayFrom) {
+TEST(CalcLRFromPanAndVolume, ScalesTheSideThePanLeansAwayFrom) {
     struct Case {
         double pan, volume;
         int left, right;
     };
     for (const Case& k : {Case{-0.5, 0.8, 80, 40}, Case{0.5, 0.8, 40, 80}, Case{0, 0.8, 80, 80},
                           Case{-1, 1, 100, 0}, Case{0.25, 0.31, 23, 31}}) {
-        const LeftRight lr = levelsForPan(k.pan, k.volume);
+        const LeftRight lr = CalcLRFromPanAndVolume(k.pan, k.volume);
         EXPECT_EQ(lr.left, k.left) << k.pan;
         EXPECT_EQ(lr.right, k.right) << k.pan;
     }

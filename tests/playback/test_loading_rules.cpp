@@ -88,12 +88,12 @@ TEST(Levels, SlidersOfAPlayingChannel) {
     for (const Case c : {Case{100, 50}, Case{50, 100}, Case{70, 70}, Case{100, 70}, Case{0, 0}}) {
         const PanVolume pv = CalcPanAndVolume(c.l, c.r);
         const LeftRight lr =
-            CalcLRFromPanAndVolume(static_cast<float>(pv.pan), static_cast<float>(pv.volume));
+            SlidersOfPlayingChannel(static_cast<float>(pv.pan), static_cast<float>(pv.volume));
         EXPECT_EQ(lr.left, c.l) << c.l << "/" << c.r;
         EXPECT_EQ(lr.right, c.r) << c.l << "/" << c.r;
     }
     // The lowered side is volume - |pan|, not the level the cue was written with.
-    const LeftRight lr = CalcLRFromPanAndVolume(0.5, 0.8);
+    const LeftRight lr = SlidersOfPlayingChannel(0.5, 0.8);
     EXPECT_EQ(lr.left, 30);
     EXPECT_EQ(lr.right, 80);
 }
