@@ -1,6 +1,7 @@
 #include "app/MainPlayerView.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -77,6 +78,19 @@ void MainPlayerView::clearCueTimes() {
 }
 void MainPlayerView::setCueTimeLabel(const QString& text) {
     transport_.cueTimeLabel()->setText(text);
+}
+
+void MainPlayerView::setFadePressed(bool pressed) {
+    transport_.fadeButton()->setDown(pressed);
+}
+bool MainPlayerView::linkedChecked() const {
+    return transport_.linkedBox()->isChecked();
+}
+void MainPlayerView::setLinked(bool checked) {
+    transport_.linkedBox()->setChecked(checked);
+}
+void MainPlayerView::setLevelLabels(int left, int right) {
+    transport_.setLevelLabels(left, right);
 }
 
 } // namespace tessaly

@@ -40,6 +40,12 @@ public:
     void showArmedCue(const playback::ArmedCue&) override {}
 
     void runTimerOn() override { runTimerRunning_ = true; }
+    void runTimerOff() override { runTimerRunning_ = false; }
+    void setFadePressed(bool pressed) override;
+    void focusCueList() override { focusMain_(); }
+    bool linkedChecked() const override;
+    void setLinked(bool checked) override;
+    void setLevelLabels(int left, int right) override;
     bool runTimerRunning() const override { return runTimerRunning_; }
 
     // The links these belong to arrive with their own issues.

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QNetworkInterface>
 #include <QPushButton>
 #include <QSlider>
@@ -35,6 +37,7 @@
 #include "core/Wait.h"
 #include "playback/AudioDevices.h"
 #include "playback/Player.h"
+#include "playback/Transport.h"
 
 namespace tessaly {
 namespace {
@@ -249,8 +252,33 @@ void MainWindow::createPlayer() {
     connect(cueList_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { CuelistRowChanged(current.row()); });
     connect(cueList_, &QAbstractItemView::doubleClicked, this, [this] { CuelistDblClick(); });
-    connect(transport_->playButton(), &QPushButton::clicked, this,
-            [this] { services_.player->btnPlayClick(); });
+    playback::Player* p = services_.player.get();
+    const std::pair<QPushButton*, void (playback::Player::*)()> buttons[] = {
+        {transport_->playButton(), &playback::Player::btnPlayClick},
+        {transport_->pauseButton(), &playback::Player::btnPauseClick},
+        {transport_->resumeButton(), &playback::Player::btnResumeClick},
+        {transport_->stopButton(), &playback::Player::btnStopClick},
+        {transport_->rewindButton(), &playback::Player::btnRewindClick},
+        {transport_->fadeButton(), &playback::Player::btnFadeClick},
+        {transport_->fadeAllButton(), &playback::Player::FadeAllClick},
+        {transport_->stopAllButton(), &playback::Player::btnStopAllClick}};
+    for (const auto& [button, handler] : buttons)
+        connect(button, &QPushButton::clicked, this, [p, handler = handler] { (p->*handler)(); });
+    connect(transport_->leftSlider(), &QSlider::valueChanged, this, [p] { p->RxSlider1Change(); });
+    connect(transport_->rightSlider(), &QSlider::valueChanged, this, [p] { p->RxSlider2Change(); });
+    connect(transport_->panSlider(), &QSlider::valueChanged, this,
+            [p](int v) { p->Pan1Change(v); });
+    p->setStopAll([p] { p->btnStopAllClick(); });
+    p->transport().cueFile = &show_.file();
+    p->transport().theatreRunMode = settings_.runMode == 1 || settings_.runMode == 5;
+    transport_->linkedBox()->setChecked(settings_.linked);
+    connect(transport_->linkedBox(), &QCheckBox::toggled, this,
+            [this](bool on) { settings_.linked = on; });
+    // The right button on Pause freezes a fade; on a level slider it saves the level.
+    for (QObject* o : {static_cast<QObject*>(transport_->pauseButton()),
+                       static_cast<QObject*>(transport_->leftSlider()),
+                       static_cast<QObject*>(transport_->rightSlider())})
+        o->installEventFilter(this);
     cueList_->installEventFilter(this);
 }
 
@@ -307,6 +335,21 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == cueList_ && event->type() == QEvent::KeyPress &&
         handlePlayKeys(static_cast<QKeyEvent*>(event)))
         return true;
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    const bool release = event->type() == QEvent::MouseButtonRelease;
+    if (services_.player && (press || release)) {
+        const bool right = static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+        if (watched == transport_->pauseButton()) {
+            if (press)
+                services_.player->btnPauseMouseDown(right);
+            else
+                services_.player->btnPauseMouseUp(right);
+        } else if (release && right &&
+                   (watched == transport_->leftSlider() || watched == transport_->rightSlider())) {
+            services_.player->RxSliderMouseUp(true);
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -1,6 +1,7 @@
 #include "app/TransportBar.h"
 
 #include <cstdlib>
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,6 +40,20 @@ TransportBar::TransportBar(QWidget* parent) : QWidget(parent) {
     fade_->setEnabled(false);
     row->addWidget(play_);
     row->addWidget(fade_);
+    auto button = [this, row](const QString& caption, const char* name) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setMinimumSize(Scale(72), Scale(56));
+        b->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(b);
+        return b;
+    };
+    pause_ = button(QStringLiteral("P&ause"), "btnPause");
+    resume_ = button(QStringLiteral("R&esume"), "btnNot");
+    stop_ = button(QStringLiteral("S&top"), "btnStop");
+    rewind_ = button(QStringLiteral("Re&wind"), "btnRewind");
+    fadeAll_ = button(QStringLiteral("Fade A&ll"), "FadeAll");
+    stopAll_ = button(QStringLiteral("Stop All"), "btnStopAll");
 
     auto* grid = new QGridLayout;
     left_ = levelSlider(this, "RxSlider1", 0, 100);
@@ -58,6 +73,10 @@ TransportBar::TransportBar(QWidget* parent) : QWidget(parent) {
         grid->addWidget(pair.second, r, 2);
         ++r;
     }
+    linked_ = new QCheckBox(QStringLiteral("Linked"), this);
+    linked_->setObjectName(QStringLiteral("Linked"));
+    linked_->setFocusPolicy(Qt::NoFocus);
+    grid->addWidget(linked_, 0, 3);
     row->addLayout(grid);
     row->addStretch(1);
     cueTime_ = new QLabel(QStringLiteral("00:00"), this);
@@ -78,6 +97,11 @@ void TransportBar::setLevels(int left, int right) {
     const QSignalBlocker a(left_), b(right_);
     left_->setValue(left);
     right_->setValue(right);
+    leftValue_->setNum(left);
+    rightValue_->setNum(right);
+}
+
+void TransportBar::setLevelLabels(int left, int right) {
     leftValue_->setNum(left);
     rightValue_->setNum(right);
 }

@@ -15,6 +15,7 @@
 #include "audio/io/WavFile.h"
 #include "core/IniFile.h"
 #include "core/Wait.h"
+#include "playback/AudioDevices.h"
 #include "support/CueFixtures.h"
 #include "support/ScriptedPrompter.h"
 #include <QPushButton>
@@ -225,4 +226,49 @@ TEST(MainWindow, DemoShowPlaysAsDesigned) {
     const double endSeconds = static_cast<double>(last - first) / 44100;
     EXPECT_GT(endSeconds, 6.0);
     EXPECT_LT(endSeconds, 7.5);
+}
+
+// The transport buttons reach the player: Pause and Resume hold and continue
+// a cue, Stop All silences everything and the show can be played again.
+TEST(MainWindow, PauseResumeAndStopAllButtons) {
+    QTemporaryDir dir;
+    test::ScriptedPrompter prompts;
+    audio::WavData tone;
+    tone.channels = 2;
+    tone.sampleRate = 44100;
+    tone.samples.assign(2 * 44100 * 4, 0.25f);
+    ASSERT_TRUE(audio::writeWav(dir.filePath("a.wav").toStdString(), tone));
+    const QString cue = dir.filePath("show.cue");
+    ASSERT_TRUE(test::writeFile(cue, test::RawRecord::sound("One", "a.wav").b));
+    AppSettings settings;
+    CommandLine cl;
+    cl.cueFile = cue;
+    cl.audio = "wav:" + dir.filePath("capture.wav") + ",2";
+    MainWindow w(settings, cl, dir.filePath("t.ini"));
+    QSignalSpy spy(&w, &MainWindow::firstActivationDone);
+    w.show();
+    ASSERT_TRUE(WaitUntil([&] { return spy.count() > 0; }, 5000));
+    const show::CueTable& table = w.currentShow().table();
+    audio::Engine& engine = w.services().audio->engine();
+    auto state = [&] { return engine.state(table.runtime(0).mixer); };
+
+    QTest::mouseClick(w.transport()->playButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return table.runtime(0).active; }, 2000));
+    QTest::mouseClick(w.transport()->pauseButton(), Qt::LeftButton);
+    EXPECT_EQ(state(), audio::PlayState::Paused);
+    QTest::mouseClick(w.transport()->resumeButton(), Qt::LeftButton);
+    EXPECT_EQ(state(), audio::PlayState::Playing);
+
+    QTest::mouseClick(w.transport()->stopAllButton(), Qt::LeftButton);
+    EXPECT_FALSE(table.runtime(0).active);
+    const std::uint64_t stoppedAt = engine.framesOut(1);
+    Wait(400);
+    EXPECT_TRUE(prompts.asked.empty()) << prompts.asked[0].text.toStdString();
+    w.close();
+    audio::WavData heard;
+    ASSERT_TRUE(audio::readWav(dir.filePath("capture.wav").toStdString(), heard));
+    float tail = 0;
+    for (std::size_t i = static_cast<std::size_t>(stoppedAt) + 4410; i < heard.frames(); ++i)
+        tail = std::max(tail, std::abs(heard.samples[2 * i]));
+    EXPECT_EQ(tail, 0.0f); // silence after Stop All
 }
