@@ -26,7 +26,7 @@ void Player::goControl(int row) {
             delayTimer_.start();
         }
         view_.setLineColor(row, show::LineColor::Lime);
-        view_.runTimerOn();
+        runTimerOn();
         self.active = true;
         state_.waitRow = row;
         return;
@@ -61,7 +61,7 @@ void Player::goControl(int row) {
     }
     if (st == audio::PlayState::Paused || action == ActResume) {
         ResumePlay(target);
-        view_.runTimerOn();
+        runTimerOn();
     } else if (st != audio::PlayState::Playing) {
         if (adv12)
             BumpRow(true);

@@ -165,7 +165,7 @@ void Player::goSound(int row) {
     if (engine().play(rt.mixer, true)) {
         if (logLevel() > 0)
             Log(QStringLiteral("Playing"));
-        view_.runTimerOn();
+        runTimerOn();
         view_.setLineColor(row, show::LineColor::Lime);
         rt.active = true;
         if (state_.advanceMode == 2 && !state_.cueCheck)

@@ -259,13 +259,14 @@ void Player::finishArming() {
         const int target = IntOf(TextBefore(QStringLiteral(":"), trigger)) * 60 +
                            IntOf(TextAfter(QStringLiteral(":"), trigger));
         if (!state_.quietArming && !state_.stopping) {
-            const QTime now = QTime::currentTime();
+            const QTime now = clockNow();
             int wait = target - (now.hour() * 60 + now.minute());
             if (wait < 0)
                 wait += 1440;
             state_.minutesToWait = wait;
         }
         state_.minuteCounter = 0;
+        startMinuteWatch();
     }
 }
 
@@ -281,7 +282,7 @@ void Player::setLevelSliders(int row) {
         const LeftRight lr = SlidersOfPlayingChannel(pan, volume);
         view_.setLevelSliders(lr.left, lr.right);
         pv.pan = pan;
-    } else if (view_.runTimerRunning()) {
+    } else if (runTimerRunning()) {
         pv = CalcPanAndVolume(view_.leftSlider(), view_.rightSlider());
     } else {
         view_.setLevelSliders(armed_.leftLevel, armed_.rightLevel);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <QString>
+#include <QTime>
 #include <QTimer>
 
 #include "audio/engine/Engine.h"
@@ -146,6 +147,41 @@ public:
     // The ridden volume on the current channel (LevelRiding.cpp).
     void rideVolume(audio::Handle channel, float volume);
     std::shared_ptr<TransportState> transport_;
+
+    // --- Run timer, advance timer and clock trigger (RunTimer.cpp, Clock.cpp) ---
+    // Their own state; defined in playback/RunTimer.h.
+    class RunTimer;
+    RunTimer& runTimer();
+    // The 100 ms run timer: on at every start and resume, off on the first
+    // tick with nothing running and at Stop All. The view is told as well.
+    void runTimerOn();
+    void runTimerOff();
+    bool runTimerRunning();
+    QTimer& runTimerTimer();
+    void RunTimerTimer();
+    // "Timer Counts Down": column 3 shows the time left, column 4 the time played.
+    void setTimerCountsDown(bool down);
+    bool timerCountsDown();
+    // One-shot advance ("BumpWait" ms) after a playlist's last entry or a
+    // video's pause point.
+    QTimer& advTimer();
+    void ADVTimer1Timer();
+    // The end of a video reported by the video player link.
+    void AdvAtend(bool master);
+    // The file each video player is showing (main: true), for AdvAtend.
+    void setVideoFileOf(std::function<QString(bool)> f);
+    // Shows the length of the current channel.
+    void SetCueTime();
+    // DMX channel 0 display commands: 0, 126, 127, 128 and 255 reach the view.
+    void timedisplay(int which);
+    // Clock trigger: the minute change of the wall clock.
+    void Clock1MinuteChange();
+    // The wall clock; tests set their own.
+    void setClock(std::function<QTime()> clock);
+    QTime clockNow();
+    // Polls the wall clock and calls Clock1MinuteChange at each minute change.
+    void startMinuteWatch();
+    std::shared_ptr<RunTimer> runTimer_;
 
 private:
     audio::Engine& engine() { return audio_.engine(); }

@@ -64,6 +64,12 @@ public:
     // The level sliders' value labels (the value, or value - 100 with the
     // logarithmic volume curve).
     virtual void setLevelLabels(int /*left*/, int /*right*/) {}
+    // Run timer display: a time cell's font colour (colour value), the clock's
+    // font colour, the time-left label and the cue editor's start and stop boxes.
+    virtual void setTimeCellColor(int /*row*/, int /*column*/, int /*color*/) {}
+    virtual int clockFontColor() const { return 0; }
+    virtual void setTimeLeft(const QString& /*text*/) {}
+    virtual void setCueEditorTimes(const QString& /*start*/, const QString& /*stop*/) {}
 };
 
 } // namespace tessaly::playback

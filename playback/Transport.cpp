@@ -233,7 +233,7 @@ void Player::btnStopAllClick() {
         return;
     }
     state_.stopping = true;
-    view_.runTimerOff();
+    runTimerOff();
     view_.setLoopingIndicator(false);
     delayTimer_.stop();
     loopTimer_.stop();
