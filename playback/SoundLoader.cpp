@@ -270,7 +270,9 @@ bool SoundLoader::finishLoad(std::unique_ptr<audio::Source> decoder, const QStri
     audio::Routing add;
     add.downMix = mono;
     add.rampIn = false;
-    add.autoFree = true;
+    // A playlist entry's mixer stays after its end: the playlist reads the
+    // entry's level from it and frees it when the next entry starts.
+    add.autoFree = !playlist_;
     engine_.addToMixer(mixer, source, add);
     if (mono) {
         routing_ = cue_.speakers;
