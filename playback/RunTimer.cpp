@@ -98,8 +98,12 @@ void Player::RunTimerTimer() {
     for (int i = 0; i < table_.rowCount(); ++i) {
         show::RowRuntime& row = table_.runtime(i);
         const QString type = table_.cell(Col::CueType, i).trimmed();
-        if (!row.active || IsVideoType(type))
+        if (!row.active || IsVideoType(type)) {
+            // A row that starts again writes its cells afresh.
+            rt.shownColumn3.erase(i);
+            rt.autoFaded.erase(i);
             continue;
+        }
         view_.setTimeCellColor(i, 3, view_.clockFontColor());
         if (table_.cell(Col::FileName, i).trimmed() == QLatin1String("0")) {
             // A wait cue counts down its delay.
@@ -120,10 +124,8 @@ void Player::RunTimerTimer() {
         }
         const std::int64_t bytes = row.source ? engine().position(row.source) : -1;
         if (bytes < 0) {
-            // An active row whose channel is gone: it is not running any more.
-            row.active = false;
-            rt.shownColumn3.erase(i);
-            view_.clearTimeCells(i);
+            // No channel to read (between a playlist's entries, or gone):
+            // nothing to show, and it does not keep the run timer on.
             continue;
         }
         running = true;
@@ -164,8 +166,13 @@ void Player::RunTimerTimer() {
         }
 
         const int fadeTime = IntOf(table_.cell(Col::FadeTime, i));
-        if (fadeTime < 0 && std::abs(fadeTime) / 10.0 >= remaining &&
+        // Once per start: a fade that has ended but whose end is still on its
+        // way is not started again.
+        const auto faded = rt.autoFaded.find(i);
+        const bool fadedAlready = faded != rt.autoFaded.end() && faded->second == row.source;
+        if (fadeTime < 0 && std::abs(fadeTime) / 10.0 >= remaining && !fadedAlready &&
             !engine().isSliding(row.source, static_cast<int>(audio::Attribute::Volume))) {
+            rt.autoFaded[i] = row.source;
             AutoFadeRow(i);
             if (state_.advanceMode == 3 && !state_.cueCheck && i == state_.selectedRow)
                 BumpRow(true);

@@ -246,6 +246,14 @@ TEST_F(RunTimerTest, RunTimerStopsWhenTheLastCueEnds) {
     Wait(250);
     EXPECT_FALSE(player->runTimerTimer().isActive());
     EXPECT_FALSE(tv.runTimer);
+
+    // Started again, the cue's cleared cells show its time afresh.
+    EXPECT_EQ(cell(0, 3), "");
+    arm(0);
+    go();
+    Wait(250);
+    EXPECT_TRUE(player->runTimerTimer().isActive());
+    EXPECT_EQ(cell(0, 3), "00:00");
 }
 
 // A clock trigger for 0:05: minutes to wait from the arming time, across
