@@ -45,6 +45,9 @@ QVariant CueListModel::data(const QModelIndex& index, int role) const {
             return QBrush(colorOf(lineColor(row), QApplication::palette()));
         return {};
     case Qt::ForegroundRole:
+        if ((col == Status || col == Countdown) && row < static_cast<int>(timeCellColors_.size()) &&
+            timeCellColors_[row][col - Status] != -1)
+            return QBrush(colorOf(timeCellColors_[row][col - Status], QApplication::palette()));
         if (col == Description) {
             const int c = IntOf(table_.cell(show::Col::TextColor, row));
             // Black text (the default of new cues) follows the scheme's text colour.
@@ -64,6 +67,7 @@ QVariant CueListModel::data(const QModelIndex& index, int role) const {
 void CueListModel::endTableChange() {
     lineColors_.assign(table_.rowCount(), -1);
     timeCells_.assign(table_.rowCount(), {});
+    timeCellColors_.assign(table_.rowCount(), {-1, -1});
     endResetModel();
 }
 
@@ -100,6 +104,15 @@ void CueListModel::clearTimeCells(int row) {
     if (row < 0 || row >= static_cast<int>(timeCells_.size()))
         return;
     timeCells_[row] = {};
+    timeCellColors_[row] = {-1, -1};
+    rowChanged(row);
+}
+
+void CueListModel::setTimeCellColor(int row, int column, int color) {
+    if (row < 0 || row >= static_cast<int>(timeCellColors_.size()) || column < Status ||
+        column > Countdown)
+        return;
+    timeCellColors_[row][column - Status] = color;
     rowChanged(row);
 }
 

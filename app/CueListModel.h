@@ -40,6 +40,8 @@ public:
     void resetLineColor(int row);
     void setTimeCell(int row, int column, const QString& text);
     void clearTimeCells(int row);
+    // Font colour of a runtime cell (colour value; -1 the scheme's text colour).
+    void setTimeCellColor(int row, int column, int color);
     int lineColor(int row) const;
     // Repaints every row.
     void refresh();
@@ -50,6 +52,7 @@ private:
     const show::CueTable& table_;
     std::vector<int> lineColors_; // -1: the type colour
     std::vector<std::array<QString, 2>> timeCells_;
+    std::vector<std::array<int, 2>> timeCellColors_;
 };
 
 } // namespace tessaly

@@ -93,4 +93,14 @@ void MainPlayerView::setLevelLabels(int left, int right) {
     transport_.setLevelLabels(left, right);
 }
 
+void MainPlayerView::setTimeCellColor(int row, int column, int color) {
+    model_.setTimeCellColor(row, column, color);
+}
+void MainPlayerView::setTimeLeft(const QString& text) {
+    transport_.timeLeftLabel()->setText(text);
+}
+void MainPlayerView::clearTimeLeft() {
+    transport_.timeLeftLabel()->clear();
+}
+
 } // namespace tessaly

@@ -33,7 +33,7 @@ public:
     void setPanSlider(int value) override;
 
     void clearCueTimes() override;
-    void clearTimeLeft() override {}
+    void clearTimeLeft() override;
     void setCueTimeLabel(const QString& text) override;
     void resetPositionWindow() override {}
     void setLoopingIndicator(bool) override {}
@@ -46,6 +46,10 @@ public:
     bool linkedChecked() const override;
     void setLinked(bool checked) override;
     void setLevelLabels(int left, int right) override;
+    void setTimeCellColor(int row, int column, int color) override;
+    int clockFontColor() const override { return clockColor_; }
+    void setTimeLeft(const QString& text) override;
+    void setClockFontColor(int color) { clockColor_ = color; }
     bool runTimerRunning() const override { return runTimerRunning_; }
 
     // The links these belong to arrive with their own issues.
@@ -60,6 +64,7 @@ private:
     std::function<void()> focusMain_;
     bool busy_ = false;
     bool runTimerRunning_ = false;
+    int clockColor_ = 65535;
 };
 
 } // namespace tessaly

@@ -271,6 +271,9 @@ void MainWindow::createPlayer() {
     p->setStopAll([p] { p->btnStopAllClick(); });
     p->transport().cueFile = &show_.file();
     p->transport().theatreRunMode = settings_.runMode == 1 || settings_.runMode == 5;
+    playerView_->setClockFontColor(settings_.clkColor);
+    p->setTimerCountsDown(settings_.timerDir);
+    p->startMinuteWatch();
     transport_->linkedBox()->setChecked(settings_.linked);
     connect(transport_->linkedBox(), &QCheckBox::toggled, this,
             [this](bool on) { settings_.linked = on; });

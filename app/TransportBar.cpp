@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QVBoxLayout>
 
 #include "app/Scale.h"
 
@@ -84,7 +85,13 @@ TransportBar::TransportBar(QWidget* parent) : QWidget(parent) {
     QFont timeFont = cueTime_->font();
     timeFont.setPointSize(timeFont.pointSize() + 8);
     cueTime_->setFont(timeFont);
-    row->addWidget(cueTime_);
+    timeLeft_ = new QLabel(this);
+    timeLeft_->setObjectName(QStringLiteral("TimeLeft"));
+    timeLeft_->setFont(timeFont);
+    auto* times = new QVBoxLayout;
+    times->addWidget(cueTime_);
+    times->addWidget(timeLeft_);
+    row->addLayout(times);
 
     connect(left_, &QSlider::valueChanged, leftValue_, qOverload<int>(&QLabel::setNum));
     connect(right_, &QSlider::valueChanged, rightValue_, qOverload<int>(&QLabel::setNum));

@@ -28,6 +28,7 @@ public:
     QSlider* rightSlider() const { return right_; }
     QSlider* panSlider() const { return pan_; }
     QLabel* cueTimeLabel() const { return cueTime_; }
+    QLabel* timeLeftLabel() const { return timeLeft_; }
 
     // Sets the sliders without running their change handlers.
     void setLevels(int left, int right);
@@ -52,6 +53,7 @@ private:
     QLabel* rightValue_;
     QLabel* panValue_;
     QLabel* cueTime_;
+    QLabel* timeLeft_;
 };
 
 } // namespace tessaly
