@@ -1,6 +1,7 @@
 #include "playback/Playlist.h"
 
 #include <algorithm>
+#include <cmath>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -46,8 +47,6 @@ QStringList playlistEntries(const QString& text) {
 
 Playlist::Playlist(Player& player, AudioDevices& audio, show::CueTable& table, PlayerView& view)
     : player_(player), audio_(audio), table_(table), view_(view) {
-    advTimer_.setSingleShot(true);
-    QObject::connect(&advTimer_, &QTimer::timeout, [this] { ADVTimer1Timer(); });
     player_.loader().setPlaylistOpener([this](const QString& path) { return Playplaylist(path); });
     player_.setEndPlaylist([this](audio::Handle channel) { EndPlaylist(channel); });
 }
@@ -143,7 +142,7 @@ void Playlist::EndPlaylist(audio::Handle channel) {
     audio::Engine& engine = audio_.engine();
     show::CueTable& table = table_;
     EngineState& state = player_.state();
-    view_.runTimerOff();
+    player_.runTimerOff();
 
     // The level the ended entry had, so the next one carries on at it.
     float volume = 1.0f;
@@ -245,8 +244,9 @@ bool Playlist::startEntry(int row, const QString& path, float volume, float pan,
     loader.attachSampleProc(row, channel, false);
 
     const int outputs = audio_.allSpeakers() ? kAllSpeakersOutputs : loader.speakers();
+    player_.SetCueTime();
     state.displayedRow = row;
-    rt.playLength = fixfilelength(engine, channel);
+    rt.playLength = static_cast<double>(std::lround(fixfilelength(engine, channel)));
 
     const audio::Handle mixer = engine.createMixer(outputs);
     audio::Routing add;
@@ -302,7 +302,7 @@ bool Playlist::startEntry(int row, const QString& path, float volume, float pan,
     }
     rt.active = true;
     view_.setLineColor(row, show::LineColor::Lime);
-    view_.runTimerOn();
+    player_.runTimerOn();
     if (logLevel() > 0)
         Log(QStringLiteral("Playlist entry ") + path);
     return true;
@@ -338,16 +338,9 @@ void Playlist::finishRow(int row, bool advance) {
     rt.active = false;
     rt.fadeToPause = false;
     rt.loaded = false;
-    if (advance && row == state.selectedRow && !state.quietArming) {
-        advTimer_.start(std::max(0, player_.settings().bumpWait));
-    }
-}
-
-void Playlist::ADVTimer1Timer() {
-    advTimer_.stop();
-    player_.Advance();
-    if (logLevel() > 0)
-        Log(QStringLiteral("Adv Timer tripped"));
+    // The player's advance timer runs the advance after "BumpWait" ms.
+    if (advance && row == state.selectedRow && !state.quietArming)
+        player_.advTimer().start();
 }
 
 } // namespace tessaly::playback

@@ -18,7 +18,6 @@
 #include <memory>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include "audio/engine/Engine.h"
 #include "show/CueTable.h"
@@ -49,10 +48,6 @@ public:
     // next entry in the same row, or ends the row after the last one.
     void EndPlaylist(audio::Handle channel);
 
-    // The one-shot advance after the last entry ("BumpWait" ms).
-    QTimer& advTimer() { return advTimer_; }
-    void ADVTimer1Timer();
-
     // For the display and tests: the open list and the entry playing.
     bool isOpen() const { return open_; }
     const QStringList& entries() const { return entries_; }
@@ -80,7 +75,6 @@ private:
     QStringList entries_;
     int current_ = -1;
     bool open_ = false;
-    QTimer advTimer_;
     // Deferred notifications check this before calling back.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
