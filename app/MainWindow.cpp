@@ -37,6 +37,7 @@
 #include "core/Wait.h"
 #include "playback/AudioDevices.h"
 #include "playback/Player.h"
+#include "playback/Playlist.h"
 #include "playback/Transport.h"
 
 namespace tessaly {
@@ -71,7 +72,11 @@ MainWindow::MainWindow(AppSettings& settings, const CommandLine& commandLine, QS
     create();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The playlist and the player use the view: they go first.
+    services_.playlist.reset();
+    services_.player.reset();
+}
 
 // Main window creation, in the order the program's start-up needs.
 void MainWindow::create() {
@@ -253,6 +258,8 @@ void MainWindow::createPlayer() {
             [this](const QModelIndex& current) { CuelistRowChanged(current.row()); });
     connect(cueList_, &QAbstractItemView::doubleClicked, this, [this] { CuelistDblClick(); });
     playback::Player* p = services_.player.get();
+    services_.playlist =
+        std::make_unique<playback::Playlist>(*p, *services_.audio, show_.table(), *playerView_);
     const std::pair<QPushButton*, void (playback::Player::*)()> buttons[] = {
         {transport_->playButton(), &playback::Player::btnPlayClick},
         {transport_->pauseButton(), &playback::Player::btnPauseClick},
