@@ -25,6 +25,7 @@
 #include <QSlider>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "app/Colors.h"
 #include "app/CueListModel.h"
@@ -345,6 +346,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == cueList_ && event->type() == QEvent::KeyPress &&
         handlePlayKeys(static_cast<QKeyEvent*>(event)))
         return true;
+    // The wheel over a level slider moves it by the wheel step, one notch at a time.
+    if (services_.player && event->type() == QEvent::Wheel &&
+        (watched == transport_->leftSlider() || watched == transport_->rightSlider())) {
+        const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+        if (delta != 0)
+            services_.player->RxSliderMouseWheel(watched == transport_->leftSlider() ? 1 : 2,
+                                                 delta > 0);
+        return true;
+    }
     const bool press = event->type() == QEvent::MouseButtonPress;
     const bool release = event->type() == QEvent::MouseButtonRelease;
     if (services_.player && (press || release)) {
