@@ -15,6 +15,17 @@ using namespace engine;
 
 namespace {
 
+// The initialised device n, or null with the error set: Device for a number
+// outside the list, Init for a device not initialised yet.
+DeviceState* initialisedDevice(EngineImpl& impl, int n) {
+    DeviceState* d = impl.device(n);
+    if (!d)
+        return fail(AudioError::Device), nullptr;
+    if (!d->initialised)
+        return fail(AudioError::Init), nullptr;
+    return d;
+}
+
 int attrIndex(Attribute a) {
     switch (a) {
     case Attribute::Volume:
@@ -91,11 +102,9 @@ bool Engine::initDevice(int n) {
 
 bool Engine::setCurrentDevice(int n) {
     ApiLock lock(*impl_);
-    DeviceState* d = impl_->device(n);
+    DeviceState* d = initialisedDevice(*impl_, n);
     if (!d)
-        return fail(AudioError::Device);
-    if (!d->initialised)
-        return fail(AudioError::Init);
+        return false;
     impl_->current = n;
     succeed();
     return true;
@@ -109,11 +118,9 @@ bool Engine::startDevice(int n) {
     if (tl_inAudio)
         return fail(AudioError::Busy);
     ApiLock lock(*impl_);
-    DeviceState* d = impl_->device(n);
+    DeviceState* d = initialisedDevice(*impl_, n);
     if (!d)
-        return fail(AudioError::Device);
-    if (!d->initialised)
-        return fail(AudioError::Init);
+        return false;
     AudioError err = AudioError::Start;
     if (!d->backend->start(err))
         return fail(err);
@@ -128,11 +135,9 @@ bool Engine::stopDevice(int n) {
     if (tl_inAudio)
         return fail(AudioError::Busy);
     ApiLock lock(*impl_);
-    DeviceState* d = impl_->device(n);
+    DeviceState* d = initialisedDevice(*impl_, n);
     if (!d)
-        return fail(AudioError::Device);
-    if (!d->initialised)
-        return fail(AudioError::Init);
+        return false;
     if (d->failed.load())
         d->backend->abandon();
     d->backend->stop();
@@ -145,11 +150,9 @@ bool Engine::freeDevice(int n) {
     if (tl_inAudio)
         return fail(AudioError::Busy);
     ApiLock lock(*impl_);
-    DeviceState* d = impl_->device(n);
+    DeviceState* d = initialisedDevice(*impl_, n);
     if (!d)
-        return fail(AudioError::Device);
-    if (!d->initialised)
-        return fail(AudioError::Init);
+        return false;
     if (d->failed.load())
         d->backend->abandon();
     d->backend->close();
@@ -169,11 +172,9 @@ bool Engine::freeDevice(int n) {
 
 bool Engine::setOutputLevel(int n, float level) {
     ApiLock lock(*impl_);
-    DeviceState* d = impl_->device(n);
+    DeviceState* d = initialisedDevice(*impl_, n);
     if (!d)
-        return fail(AudioError::Device);
-    if (!d->initialised)
-        return fail(AudioError::Init);
+        return false;
     d->level.store(std::clamp(level, 0.0f, 1.0f));
     succeed();
     return true;

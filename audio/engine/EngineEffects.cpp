@@ -9,6 +9,23 @@ namespace tessaly::audio {
 
 using namespace engine;
 
+namespace {
+// The parameters an effect slot publishes to the audio thread, which applies
+// them when it sees the slot's version change.
+void storeParams(EqSlot& s, const EqParams& p) {
+    s.centerHz.store(p.centerHz);
+    s.bandwidth.store(p.bandwidthSemitones);
+    s.gainDb.store(p.gainDb);
+}
+
+void storeParams(ReverbSlot& s, const ReverbParams& p) {
+    s.inGainDb.store(p.inGainDb);
+    s.mixDb.store(p.reverbMixDb);
+    s.timeMs.store(p.reverbTimeMs);
+    s.hfRatio.store(p.highFreqRtRatio);
+}
+} // namespace
+
 Handle Engine::addNotification(Handle channel, const Notification& n) {
     if (tl_inAudio)
         return fail(AudioError::Busy), 0;
@@ -88,9 +105,7 @@ Handle Engine::addEq(Handle channel, const EqParams& p) {
             continue;
         auto s = std::make_unique<EqSlot>();
         s->owner = c;
-        s->centerHz.store(p.centerHz);
-        s->bandwidth.store(p.bandwidthSemitones);
-        s->gainDb.store(p.gainDb);
+        storeParams(*s, p);
         s->band.set(p.centerHz, p.bandwidthSemitones, p.gainDb);
         s->band.reset();
         s->applied = s->version.load();
@@ -110,9 +125,7 @@ bool Engine::setEq(Handle effect, const EqParams& p) {
     auto* s = static_cast<EqSlot*>(impl_->lookup(effect, Kind::Eq));
     if (!s)
         return fail(AudioError::Handle);
-    s->centerHz.store(p.centerHz);
-    s->bandwidth.store(p.bandwidthSemitones);
-    s->gainDb.store(p.gainDb);
+    storeParams(*s, p);
     s->version.fetch_add(1, std::memory_order_release);
     succeed();
     return true;
@@ -141,10 +154,7 @@ Handle Engine::addReverb(Handle channel, const ReverbParams& p) {
         return fail(AudioError::Already), 0;
     auto s = std::make_unique<ReverbSlot>();
     s->owner = c;
-    s->inGainDb.store(p.inGainDb);
-    s->mixDb.store(p.reverbMixDb);
-    s->timeMs.store(p.reverbTimeMs);
-    s->hfRatio.store(p.highFreqRtRatio);
+    storeParams(*s, p);
     s->reverb.set(p);
     s->applied = s->version.load();
     s->handle = impl_->allocHandle(Kind::Reverb, s.get());
@@ -161,10 +171,7 @@ bool Engine::setReverb(Handle effect, const ReverbParams& p) {
     auto* s = static_cast<ReverbSlot*>(impl_->lookup(effect, Kind::Reverb));
     if (!s)
         return fail(AudioError::Handle);
-    s->inGainDb.store(p.inGainDb);
-    s->mixDb.store(p.reverbMixDb);
-    s->timeMs.store(p.reverbTimeMs);
-    s->hfRatio.store(p.highFreqRtRatio);
+    storeParams(*s, p);
     s->version.fetch_add(1, std::memory_order_release);
     succeed();
     return true;
