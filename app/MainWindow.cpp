@@ -373,6 +373,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+// The cue list commands are filled in by the list-editing code.
+void MainWindow::AddClick() {}
+void MainWindow::InsertClick() {}
+void MainWindow::EditClick() {}
+void MainWindow::DeleteClick() {}
+void MainWindow::CopyClick() {}
+void MainWindow::PasteClick() {}
+
 void MainWindow::MVolChange(int value) {
     mVolLabel_->setText(QString::number(value));
     if (services_.audio)

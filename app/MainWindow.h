@@ -54,6 +54,27 @@ public:
 
     TransportBar* transport() const { return transport_; }
 
+    // Cue list commands: the "Cue List " group buttons, the right button on
+    // the list and files dropped on it.
+    void AddClick();
+    void InsertClick();
+    void EditClick();
+    void DeleteClick();
+    void CopyClick();
+    void PasteClick();
+
+    // Selection state of the cue list: the highlighted row, its saved
+    // background colour and the Shift range.
+    struct ListSelection {
+        int highlighted = -1;
+        int savedColor = 0;
+        int rangeStart = -1;
+        int rangeEnd = -1;
+        bool shiftAtMouseDown = false;
+        bool rangeSelected = false;
+    };
+    ListSelection& listSelection() { return listSelection_; }
+
 signals:
     // Emitted once the first activation has run (auto-open included).
     void firstActivationDone();
@@ -110,6 +131,7 @@ private:
     bool deferredPosted_ = false;
     bool firstActivationRun_ = false;
     bool closed_ = false;
+    ListSelection listSelection_;
 };
 
 } // namespace tessaly
