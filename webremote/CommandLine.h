@@ -1,0 +1,28 @@
+#pragma once
+// VXPremote's command line: [--settings FILE] [--port N]. Without --settings
+// the settings file is "VXPremote.ini" beside the program; --port overrides
+// the file's port (0 asks the system for a free one).
+#include <optional>
+#include <QString>
+#include <QStringList>
+
+namespace tessaly::webremote {
+
+inline constexpr int kDefaultPort = 8880;
+
+struct RemoteCommandLine {
+    QString settingsFile;    // empty: VXPremote.ini beside the program
+    std::optional<int> port; // set by --port
+    bool help = false;
+    QString error; // not empty when the arguments are wrong
+};
+
+RemoteCommandLine parseRemoteCommandLine(const QStringList& args);
+
+// Key Port of section Settings; a missing, malformed or out-of-range value
+// gives the default port.
+int portFromSettings(const QString& settingsFile);
+
+QString remoteUsage();
+
+} // namespace tessaly::webremote

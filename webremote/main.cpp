@@ -1,0 +1,58 @@
+// VXPremote: serves the web remote page. It reads its HTTP port from
+// "VXPremote.ini" beside it (section Settings, key Port, default 8880), runs
+// without a display, and ends in order on SIGTERM or SIGINT, which is how
+// tessaly closes it.
+#include <cstdio>
+#include <QCoreApplication>
+#include <QDir>
+
+#include "core/RuntimeDir.h"
+#include "webremote/CommandLine.h"
+#include "webremote/HostAddress.h"
+#include "webremote/PageServer.h"
+#include "webremote/QuitOnSignal.h"
+
+using namespace tessaly::webremote;
+
+namespace {
+constexpr const char* kDisplayName = "DO Zuvoror Edarar";
+}
+
+int main(int argc, char** argv) {
+    tessaly::ensureRuntimeDir();
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QString::fromLatin1(kDisplayName));
+
+    const RemoteCommandLine cl = parseRemoteCommandLine(QCoreApplication::arguments());
+    if (cl.help) {
+        std::printf("%s\n", qPrintable(remoteUsage()));
+        return 0;
+    }
+    if (!cl.error.isEmpty()) {
+        std::fprintf(stderr, "VXPremote: %s\n%s\n", qPrintable(cl.error),
+                     qPrintable(remoteUsage()));
+        return 2;
+    }
+    const QString settings =
+        cl.settingsFile.isEmpty()
+            ? QDir(QCoreApplication::applicationDirPath()).filePath("VXPremote.ini")
+            : cl.settingsFile;
+    const int wanted = cl.port ? *cl.port : portFromSettings(settings);
+
+    QuitOnSignal quitOnSignal;
+    const QString address = computerIPv4();
+    PageServer server(address, RequestLimits{});
+    QString error;
+    const quint16 port = server.listen(static_cast<quint16>(wanted), &error);
+    if (port == 0) {
+        std::fprintf(stderr, "%s: cannot serve on port %d: %s\n", kDisplayName, wanted,
+                     qPrintable(error));
+        return 1;
+    }
+    std::printf("%s: serving the remote page at http://%s:%u/\n", kDisplayName, qPrintable(address),
+                unsigned(port));
+    std::fflush(stdout);
+    const int rc = app.exec();
+    std::printf("%s: stopped\n", kDisplayName);
+    return rc;
+}
