@@ -1,0 +1,45 @@
+#pragma once
+// Computes the plot's waveform on a thread of its own so the window can be
+// used while a long sound is decoded. It owns its decoder, hands the growing
+// scan to the window as queued signals, and stops at its next read once
+// cancelled. Destroying it cancels it and waits for that read.
+#include <atomic>
+#include <memory>
+#include <QMetaType>
+#include <QThread>
+
+#include "editor/plot/WaveformScan.h"
+
+namespace tessaly::audio {
+class Source;
+}
+
+namespace tessaly::editor::plot {
+
+class ScanThread : public QThread {
+    Q_OBJECT
+public:
+    ScanThread(std::unique_ptr<audio::Source> decoder, int columns, std::int64_t framesPerColumn,
+               QObject* parent = nullptr);
+    ~ScanThread() override;
+
+    void cancel() { cancel_.store(true); }
+    bool cancelled() const { return cancel_.load(); }
+
+signals:
+    // The scan so far; the last one has `done` set unless it was cancelled.
+    void scanned(const tessaly::editor::plot::WaveformSnapshot& snapshot);
+
+protected:
+    void run() override;
+
+private:
+    std::unique_ptr<audio::Source> decoder_;
+    int columns_;
+    std::int64_t framesPerColumn_;
+    std::atomic<bool> cancel_{false};
+};
+
+} // namespace tessaly::editor::plot
+
+Q_DECLARE_METATYPE(tessaly::editor::plot::WaveformSnapshot)
