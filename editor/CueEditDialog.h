@@ -3,43 +3,21 @@
 // that adds, inserts and edits a cue. The cue list commands prepare a request
 // (target row, caption, the fields to show); the dialog writes the record to
 // the open cue file when the operator saves and asks the host to re-read.
+//
+// The controls and their mapping to values are CueEditWidgets; the checks are
+// CueValidation, the record is built by RecordBuild and written by CueSave.
+// This class holds the editing state and wires the controls' events to them;
+// saving, exit, "Same", delete and moving a cue are in CueEditActions.cpp.
 #include <QDialog>
 #include <QString>
 
+#include "editor/CueEditWidgets.h"
+#include "editor/CueForm.h"
+#include "editor/CueValidation.h"
+#include "editor/EditRequest.h"
 #include "show/CueRecord.h"
 
-namespace tessaly::show {
-class Show;
-}
-
 namespace tessaly::editor {
-
-enum class EditMode { Add, Insert, Edit };
-
-struct EditRequest {
-    EditMode mode = EditMode::Add;
-    // 0-based target row: Add = row count, Insert and Edit = the selected row.
-    int row = 0;
-    // The fields to show: defaults for Add and Insert, the cue for Edit.
-    show::CueRecord record;
-    // "Adding a new Cue", "Inserting a new Cue", "Edit an existing Cue".
-    QString caption;
-    // Add from files dropped on the list: description and file are prefilled.
-    bool fromDrop = false;
-};
-
-// What the dialog needs from the window that owns the show.
-class EditorHost {
-public:
-    virtual ~EditorHost() = default;
-    virtual show::Show& show() = 0;
-    // Re-reads the open cue file into the table and the list.
-    virtual void reReadCues() = 0;
-    // Counts a backup request (every fifth, or a forced one, makes a copy).
-    virtual void requestBackup(bool force) = 0;
-    // Selects a row of the cue list (and prepares its cue).
-    virtual void selectRow(int row) = 0;
-};
 
 class CueEditDialog : public QDialog {
     Q_OBJECT
@@ -53,13 +31,99 @@ public:
     bool openCue(const EditRequest& request);
     const EditRequest& request() const { return request_; }
 
+    // The type list, devices and Defaults options; set by the main window at
+    // start-up and whenever they change.
+    void setOptions(const EditorOptions& options);
+    const EditorOptions& options() const { return options_; }
+
+    // Loads a request into the controls and runs the steps of showing the
+    // dialog, without showing it (openCue calls it first).
+    void prepare(const EditRequest& request);
+
+    // The controls' values, and setting them as the operator would.
+    CueForm form() const;
+    void setForm(const CueForm& form);
+    CueEditWidgets& widgets() { return w_; }
+
+    bool editModified() const { return editModified_; }
+    void setEditModified(bool modified) { editModified_ = modified; }
+    bool positionEdited() const { return positionEdited_; }
+    bool saveFailed() const { return saveFailed_; }
+    bool closeAllowed() const { return closeAllowed_; }
+    // Length of the video in the file field, tenths of a second (0 unknown).
+    long long videoDuration() const { return videoDuration_; }
+
+    // Operations behind the buttons, callable as the buttons call them.
+    bool SaveClicked();    // "S&ave": true when the record was written
+    void SaveAddClicked(); // "Save/A&dd"
+    void btnExitClick();   // "&Exit"
+    void btnDeleteClick(); // "Delete"
+    void btnCloneClick();  // "Same"
+    void CueUpClick();     // move up
+    void CueDnClick();     // move down
+    // Typing into the position field.
+    void positionTyped(const QString& text);
+
+    // Reactions to choices, run by the controls' events.
+    void TypeComboBoxCloseUp();
+    void cueactionCloseUp();
+    void autoadvCloseUp();
+    void cuekeyCloseUp();
+    void Edit2ExitTest();
+
 signals:
     // A record was written at `row` and the cue file re-read.
     void cueSaved(int row);
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void connectControls();
+    void markModified();
+    CheckContext checkContext() const;
+    QString currentCode() const;
+    void applyFileState(const FileFieldState& state);
+    void applyLayout(bool typeChanged);
+    void applyLabelText();
+    void updateLevelCaptions();
+    void updateSpeedCaption();
+    void updateStartStopVisibility();
+    void focusField(FormField field);
+    void measureVideo();
+    void applyFileChoice(const QString& path, bool fromDrop);
+    void browse();
+    void moveCue(bool up);
+    void closeDialog(bool reRead);
+    void setSaveEnabled(bool enabled);
+    void colorChosen(bool text);
+    void applyCueLineColors();
+
     EditorHost& host_;
     EditRequest request_;
+    EditorOptions options_;
+    CueEditWidgets w_;
+    FileFieldState fileState_;
+    QString currentType_;
+    QString fileFilter_;
+    QString startFolder_;
+    long long videoDuration_ = 0;
+    int acceptedTextColor_ = 0;
+
+    bool editModified_ = false;
+    bool editShown_ = false;
+    bool closeAllowed_ = true;
+    bool keepOpen_ = false;
+    bool positionEdited_ = false;
+    bool moveBusy_ = false;
+    bool saveFailed_ = false;
+    bool loading_ = false;
+    bool inFieldCheck_ = false;
+    bool folderWhenShown_ = false;
+    bool controlPending_ = false; // an Add's control cue is still to be written
+    bool savedThisTime_ = false;
 };
 
 } // namespace tessaly::editor

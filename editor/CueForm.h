@@ -34,7 +34,13 @@ enum class FormField {
 };
 
 // Power options (the power group of older cue types).
-enum PowerChoice { PowerNone = 0, PowerOnAtStart = 1, PowerOffAtStart, PowerOnAtStop, PowerOffAtStop };
+enum PowerChoice {
+    PowerNone = 0,
+    PowerOnAtStart = 1,
+    PowerOffAtStart,
+    PowerOnAtStop,
+    PowerOffAtStop
+};
 
 struct CueForm {
     QString cueCall;     // Edit3: before the "-" of the description
@@ -69,10 +75,10 @@ struct CueForm {
     bool xfade = false;
     QString xfadeCue;
 
-    bool stereo = true;   // MonoSwitch on
-    int device = 0;       // cardpick index
-    int monoDevice = 0;   // Monocardpick index
-    int matrixMask = 0;   // the mask as loaded (kept for "Matrix")
+    bool stereo = true; // MonoSwitch on
+    int device = 0;     // cardpick index
+    int monoDevice = 0; // Monocardpick index
+    int matrixMask = 0; // the mask as loaded (kept for "Matrix")
     bool spkAll = false, spkFront = false, spkCenter = false, spkRear = false, spk71 = false;
     bool spkMatrix = false;
     std::array<bool, 8> mono{};

@@ -96,8 +96,8 @@ QString savedFileName(const CueForm& form, const QString& typeCode, long long vi
     if (!show::isVideoCode(typeCode) || IsNumeric(form.fileField))
         return form.fileField;
     const QString path = form.fileField.section(QLatin1Char(';'), 0, 0);
-    const QString start = form.startTime.trimmed().isEmpty() ? QStringLiteral("0")
-                                                             : form.startTime.trimmed();
+    const QString start =
+        form.startTime.trimmed().isEmpty() ? QStringLiteral("0") : form.startTime.trimmed();
     const QString stop = effectiveStopText(form, videoDuration);
     QString name = path + QLatin1Char(';') + start + QLatin1Char(',') + stop;
     if (form.endsInImage)
@@ -105,11 +105,11 @@ QString savedFileName(const CueForm& form, const QString& typeCode, long long vi
     return name;
 }
 
-bool buildRecord(const CueForm& f, const BuildContext& ctx, show::CueRecord& rec,
-                 Refusal* r) {
+bool buildRecord(const CueForm& f, const BuildContext& ctx, show::CueRecord& rec, Refusal* r) {
     const QString code = ctx.types ? typeCodeOf(f, *ctx.types) : QString();
     if (code.isEmpty())
-        return refuse(r, kCouldNotSave, QStringLiteral("Please select a Cue Type. It can't be blank."),
+        return refuse(r, kCouldNotSave,
+                      QStringLiteral("Please select a Cue Type. It can't be blank."),
                       FormField::Type);
 
     // Texts: the whole line must fit and every character must have a byte.
@@ -137,8 +137,8 @@ bool buildRecord(const CueForm& f, const BuildContext& ctx, show::CueRecord& rec
                      FormField::MixTime, mix, r) ||
         !wholeNumber(f.fadeTime, 0, 0, 9999, QStringLiteral("The fade out time"),
                      FormField::FadeTime, fade, r) ||
-        !wholeNumber(f.outTime, 0, 0, 9999, QStringLiteral("The out time"), FormField::OutTime,
-                     out, r) ||
+        !wholeNumber(f.outTime, 0, 0, 9999, QStringLiteral("The out time"), FormField::OutTime, out,
+                     r) ||
         !wholeNumber(f.xfadeCue, 0, 0, 32767, QStringLiteral("The XFade cue #"),
                      FormField::XFadeCue, xfadeCue, r) ||
         !wholeNumber(f.triggerCue, -1, -1, 99999, QStringLiteral("The timed cue #"),
@@ -147,10 +147,10 @@ bool buildRecord(const CueForm& f, const BuildContext& ctx, show::CueRecord& rec
                      left, r) ||
         !wholeNumber(f.videoTop, 0, 0, 999, QStringLiteral("Top%"), FormField::VideoPosition, top,
                      r) ||
-        !wholeNumber(f.videoRight, 0, 0, 999, QStringLiteral("Right%"),
-                     FormField::VideoPosition, right, r) ||
-        !wholeNumber(f.videoBottom, 0, 0, 999, QStringLiteral("Bottom%"),
-                     FormField::VideoPosition, bottom, r))
+        !wholeNumber(f.videoRight, 0, 0, 999, QStringLiteral("Right%"), FormField::VideoPosition,
+                     right, r) ||
+        !wholeNumber(f.videoBottom, 0, 0, 999, QStringLiteral("Bottom%"), FormField::VideoPosition,
+                     bottom, r))
         return false;
 
     double start = 0, stop = 0, triggerTime = -1;
@@ -206,9 +206,8 @@ bool buildRecord(const CueForm& f, const BuildContext& ctx, show::CueRecord& rec
     rec.setInteger(Field::ReverbTime, f.reverbTime);
     rec.setInteger(Field::FadeTime, f.autoFade ? -fade : fade);
     rec.setText(Field::CueType, code);
-    rec.setText(Field::Advance, QString::number(f.advance + (code == show::CueCode::SecondaryVideo
-                                                                 ? 6
-                                                                 : 0)));
+    rec.setText(Field::Advance,
+                QString::number(f.advance + (code == show::CueCode::SecondaryVideo ? 6 : 0)));
     rec.setText(Field::AutoPlay, f.autoPlay ? QStringLiteral("1") : QStringLiteral("0"));
 
     int textColor = f.textColor;
