@@ -33,3 +33,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The web remote's browser tests drive Chromium with playwright-core (npm),
+# pinned in the lock file; installed again only when the lock file changed.
+WEB_E2E="$(cd "$(dirname "$0")/.." && pwd)/tests/webremote/e2e"
+if [ -f "$WEB_E2E/package-lock.json" ] &&
+   [ "$WEB_E2E/package-lock.json" -nt "$WEB_E2E/node_modules/.package-lock.json" ]; then
+  (cd "$WEB_E2E" && npm ci --no-audit --no-fund --loglevel=error)
+fi

@@ -1,6 +1,5 @@
 #include "webremote/RequestGuard.h"
 
-#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -46,8 +45,15 @@ private:
         }
         const QByteArray seen = socket_->peek(socket_->bytesAvailable());
         const auto verdict = scanner_.feed(seen);
-        if (verdict == RequestScanner::Verdict::Ok)
+        if (verdict == RequestScanner::Verdict::Ok) {
+            // The HTTP server keeps every connection open; once it has
+            // answered (it does so in its own readyRead slot, after this
+            // one), end the connection the client asked to end. Pending
+            // bytes are written before the socket closes.
+            if (scanner_.closeRequested())
+                QTimer::singleShot(0, socket_, [s = socket_] { s->disconnectFromHost(); });
             return;
+        }
         refused_ = true;
         socket_->readAll(); // the HTTP server never sees the refused request
         closeWith(socket_, RequestScanner::statusFor(verdict));

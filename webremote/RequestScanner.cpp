@@ -71,6 +71,8 @@ RequestScanner::Verdict RequestScanner::endOfHeader(QByteArrayView header) {
     if (!validRequestLine(QByteArrayView(lines[0]).trimmed()))
         return Verdict::Malformed;
     qint64 length = -1;
+    const bool http10 = lines[0].trimmed().endsWith("HTTP/1.0");
+    bool keepAlive = !http10;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray& line = lines[i];
         const qsizetype colon = line.indexOf(':');
@@ -78,6 +80,13 @@ RequestScanner::Verdict RequestScanner::endOfHeader(QByteArrayView header) {
             return Verdict::Malformed;
         const QByteArray name = line.first(colon).trimmed().toLower();
         const QByteArray value = line.sliced(colon + 1).trimmed();
+        if (name == "connection") {
+            const QByteArray v = value.toLower();
+            if (v.contains("close"))
+                keepAlive = false;
+            else if (v.contains("keep-alive"))
+                keepAlive = true;
+        }
         if (name == "transfer-encoding")
             return Verdict::BodyTooLarge; // a body of unknown length
         if (name != "content-length")
@@ -88,6 +97,8 @@ RequestScanner::Verdict RequestScanner::endOfHeader(QByteArrayView header) {
             return Verdict::Malformed;
         length = n;
     }
+    if (!keepAlive)
+        closeRequested_ = true;
     if (length > limits_.maxBodyBytes)
         return Verdict::BodyTooLarge;
     bodyLeft_ = qMax<qint64>(0, length);

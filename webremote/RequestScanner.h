@@ -25,6 +25,10 @@ public:
     // came, every later call repeats it.
     Verdict feed(QByteArrayView bytes);
 
+    // True once a complete request header asked for the connection to end
+    // after its answer ("Connection: close", or HTTP/1.0 without keep-alive).
+    bool closeRequested() const { return closeRequested_; }
+
     // Status line of the refusal for a verdict, e.g. "413 Content Too Large".
     static QByteArray statusFor(Verdict v);
 
@@ -35,6 +39,7 @@ private:
     QByteArray header_;
     qint64 bodyLeft_ = 0;
     Verdict verdict_ = Verdict::Ok;
+    bool closeRequested_ = false;
 };
 
 } // namespace tessaly::webremote

@@ -1,0 +1,270 @@
+// The web remote page in headless Chromium, served by the real VXPremote and
+// talking to a stand-in for tessaly's WebSocket server on port 62002.
+// Environment: VXPREMOTE (the program), CHROMIUM (default /usr/bin/chromium),
+// SCREENSHOT_DIR (where the phone-size screenshot goes).
+import assert from 'node:assert/strict';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { chromium } from 'playwright-core';
+
+import {
+    activeRows, gridRows, logLines, PHONE, sleep, StandInTessaly, VXPremote, waitFor, waitForLog,
+} from './harness.mjs';
+
+const CUES = ['Q1-Preshow+music', 'Q2-House+to+half', 'Q3-Doors', 'Q4-Storm'];
+const screenshotDir = process.env.SCREENSHOT_DIR || os.tmpdir();
+
+let server;
+let browser;
+
+before(async () => {
+    server = await new VXPremote(process.env.VXPREMOTE).start();
+    browser = await chromium.launch({
+        executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+        headless: true,
+        args: ['--no-sandbox'],
+    });
+});
+
+after(async () => {
+    await browser?.close();
+    await server?.stop();
+});
+
+// A phone page connected to a fresh stand-in that has answered "load".
+async function connectedPhone(cues = CUES, host = '127.0.0.1') {
+    const tessaly = await new StandInTessaly(cues).start();
+    const context = await browser.newContext(PHONE);
+    const page = await context.newPage();
+    await page.goto(server.url(host));
+    await waitForLog(page, 'Connected');
+    await waitFor(async () => (await gridRows(page)).length === cues.length + 1, 'the cue list');
+    return {
+        tessaly, page,
+        async close() {
+            await context.close();
+            await tessaly.stop();
+        },
+    };
+}
+
+describe('web remote page', () => {
+    test('connects after loading, asks for the cue list and shows it as text', async () => {
+        const markup = '<img src=x onerror="window.pwned=1">Q5';
+        const t = await connectedPhone([...CUES, markup]);
+        try {
+            assert.deepEqual(t.tessaly.received, ['load']);
+            const rows = await gridRows(t.page);
+            // One row per cue plus the empty row the grid keeps below them.
+            assert.deepEqual(rows.map((r) => [r.line, r.text]), [
+                ['1', 'Q1-Preshow+music'], ['2', 'Q2-House+to+half'], ['3', 'Q3-Doors'],
+                ['4', 'Q4-Storm'], ['5', markup], ['', ''],
+            ]);
+            assert.equal(await t.page.$$eval('#Grid1 img', (i) => i.length), 0);
+            assert.equal(await t.page.evaluate(() => window.pwned), undefined);
+            const log = await logLines(t.page);
+            // Newest line on top: the host, then Connected, then the list.
+            assert.deepEqual(log.slice(-3), ['Loading 5', 'Connected', '127.0.0.1']);
+            assert.match(await t.page.textContent('#status'), /Connected to tessaly at 127\.0\.0\.1/);
+        } finally {
+            await t.close();
+        }
+    });
+
+    test('a tap on the third row sends "goto 3"; Play plays and "next" moves the highlight',
+         async () => {
+        const t = await connectedPhone();
+        try {
+            await t.page.tap('#Grid1 tr[data-row="2"]');
+            await waitFor(() => t.tessaly.received.includes('goto 3'), '"goto 3"');
+            assert.deepEqual(await activeRows(t.page), [2]);
+            await waitForLog(t.page, 'Goto 3');
+
+            await t.page.tap('#btnPlay');
+            await waitFor(() => t.tessaly.received.includes('play'), '"play"');
+            // The stand-in moved on to row 3 and said so.
+            await waitForLog(t.page, 'Next 3');
+            assert.deepEqual(await activeRows(t.page), [3]);
+
+            t.tessaly.sendNext(0);
+            await waitForLog(t.page, 'Next 0');
+            assert.deepEqual(await activeRows(t.page), [0]);
+            // The empty row below the cues stands for no cue and sends nothing.
+            const before = t.tessaly.received.length;
+            await t.page.tap('#Grid1 tr.filler');
+            await sleep(200);
+            assert.equal(t.tessaly.received.length, before);
+        } finally {
+            await t.close();
+        }
+    });
+
+    test('every button sends its command', async () => {
+        const t = await connectedPhone();
+        try {
+            const buttons = [
+                ['#btnPlay', 'Play', 'play'], ['#btnPause', 'Pause', 'pause'],
+                ['#btnback', '<<', 'move-'], ['#btnfrwd', '>>', 'move+'],
+                ['#btnresume', 'Resume', 'resume'], ['#btnNext', 'Next', 'next'],
+                ['#btnfade', 'Fade', 'fade'], ['#btnStop', 'Stop', 'stop'],
+            ];
+            for (const [selector, caption, command] of buttons) {
+                assert.equal(await t.page.textContent(selector), caption);
+                const n = t.tessaly.received.length;
+                await t.page.click(selector);
+                await waitFor(() => t.tessaly.received.length > n, command);
+                assert.equal(t.tessaly.received[n], command);
+            }
+        } finally {
+            await t.close();
+        }
+    });
+
+    test('a dropped connection is opened again before the next press is sent', async () => {
+        const t = await connectedPhone();
+        try {
+            t.tessaly.dropClients();
+            await waitForLog(t.page, 'Disconnected');
+            const pressed = Date.now();
+            await t.page.tap('#btnStop');
+            await waitFor(() => t.tessaly.received.includes('stop'), '"stop" after reconnecting');
+            assert.ok(Date.now() - pressed < 1500, 'the press went out at once');
+            assert.equal(t.tessaly.connections, 2);
+            // The new connection asks for the list again.
+            await waitFor(() => t.tessaly.received.filter((c) => c === 'load').length === 2,
+                          'a second "load"');
+        } finally {
+            await t.close();
+        }
+    });
+
+    test('without tessaly the page says so, drops the press and connects when it is back',
+         async () => {
+        const t = await connectedPhone();
+        try {
+            await t.tessaly.stop();
+            await waitForLog(t.page, 'Disconnected');
+            await waitFor(async () => /not reachable/.test(await t.page.textContent('#status')),
+                          'the "not reachable" status');
+            await t.page.tap('#btnPlay');
+            await waitForLog(t.page, 'Not sent: play', 6000);
+
+            await t.tessaly.start();
+            // The page retries by itself and reloads the list; the old press stays dropped.
+            await waitFor(() => t.tessaly.received.includes('load'), 'a reconnection', 15000);
+            await waitFor(async () => /Connected/.test(await t.page.textContent('#status')),
+                          'the connected status');
+            assert.ok(!t.tessaly.received.includes('play'));
+        } finally {
+            await t.close();
+        }
+    });
+
+    test('a cue list with a missing item stops filling and says which cue', async () => {
+        const t = await connectedPhone(['A']);
+        try {
+            t.tessaly.first().send('4|Q1|Q2');
+            await waitForLog(t.page, 'Error with cue 2');
+            const rows = await gridRows(t.page);
+            assert.deepEqual(rows.map((r) => [r.line, r.text]), [
+                ['1', 'Q1'], ['2', 'Q2'], ['', ''], ['', ''], ['', ''],
+            ]);
+            // Other text ("pong", say) changes nothing.
+            t.tessaly.first().send('pong');
+            t.tessaly.first().send('nextx');
+            await sleep(200);
+            assert.equal((await gridRows(t.page)).length, 5);
+        } finally {
+            await t.close();
+        }
+    });
+
+    test('a page opened by host name connects to that name', async () => {
+        const t = await connectedPhone(CUES, 'localhost');
+        try {
+            assert.equal((await logLines(t.page)).at(-1), 'localhost');
+        } finally {
+            await t.close();
+        }
+    });
+
+    test('sends "ping" every 30 seconds', async () => {
+        const tessaly = await new StandInTessaly(CUES).start();
+        const context = await browser.newContext(PHONE);
+        try {
+            const page = await context.newPage();
+            await page.clock.install();
+            await page.goto(server.url());
+            await page.clock.runFor(600);
+            await waitForLog(page, 'Connected');
+            await page.clock.runFor(300);
+            await waitFor(() => tessaly.received.includes('load'), '"load"');
+            assert.ok(!tessaly.received.includes('ping'));
+            await page.clock.runFor(30000);
+            await waitFor(() => tessaly.received.includes('ping'), '"ping"');
+            await page.clock.runFor(30000);
+            await waitFor(() => tessaly.received.filter((c) => c === 'ping').length === 2,
+                          'a second "ping"');
+        } finally {
+            await context.close();
+            await tessaly.stop();
+        }
+    });
+
+    test('fits a phone: layout, touch targets, no sideways scrolling; screenshot', async () => {
+        const t = await connectedPhone();
+        try {
+            t.tessaly.sendNext(1);
+            await waitForLog(t.page, 'Next 1');
+            const box = await t.page.evaluate(() => {
+                const r = (id) => document.getElementById(id).getBoundingClientRect();
+                const buttons = [...document.querySelectorAll('#buttonRegion button')]
+                    .map((b) => b.getBoundingClientRect());
+                const rows = [...document.querySelectorAll('#Grid1 tr')]
+                    .map((tr) => tr.getBoundingClientRect().height);
+                return {
+                    vw: innerWidth, vh: innerHeight, outer: r('outer'), grid: r('gridRegion'),
+                    buttons: r('buttonRegion'), memo: r('memo1'),
+                    minButtonW: Math.min(...buttons.map((b) => b.width)),
+                    minButtonH: Math.min(...buttons.map((b) => b.height)),
+                    minRowH: Math.min(...rows),
+                    scrollW: document.documentElement.scrollWidth,
+                };
+            });
+            const near = (a, b, what) => assert.ok(Math.abs(a - b) <= 1.5, what + ': ' + a + ' vs ' + b);
+            near(box.outer.width, box.vw * 0.9, 'outer width');
+            near(box.outer.height, box.vh * 0.95, 'outer height');
+            near(box.outer.left, (box.vw - box.outer.width) / 2, 'centred across');
+            near(box.outer.top, (box.vh - box.outer.height) / 2, 'centred down');
+            near(box.grid.height, box.outer.height / 3, 'grid in the top third');
+            near(box.buttons.top, box.grid.bottom + 4, 'buttons 4 px below the grid');
+            assert.ok(box.memo.top >= box.buttons.bottom, 'log box below the buttons');
+            assert.ok(box.minButtonW >= 44 && box.minButtonH >= 44, 'button touch targets');
+            assert.ok(box.minRowH >= 44, 'row touch targets');
+            assert.ok(box.scrollW <= box.vw, 'no sideways scrolling');
+            await t.page.screenshot({ path: path.join(screenshotDir, 'webremote-phone.png') });
+        } finally {
+            await t.close();
+        }
+    });
+
+    test('fits a desktop window as well', async () => {
+        const tessaly = await new StandInTessaly(CUES).start();
+        const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+        try {
+            const page = await context.newPage();
+            await page.goto(server.url());
+            await waitForLog(page, 'Connected');
+            await waitFor(async () => (await gridRows(page)).length === CUES.length + 1, 'the list');
+            const outer = await page.$eval('#outer', (e) => e.getBoundingClientRect().toJSON());
+            assert.ok(Math.abs(outer.width - 1152) <= 1.5 && Math.abs(outer.height - 760) <= 1.5);
+            await page.click('#Grid1 tr[data-row="1"]');
+            await waitFor(() => tessaly.received.includes('goto 2'), '"goto 2"');
+            await page.screenshot({ path: path.join(screenshotDir, 'webremote-desktop.png') });
+        } finally {
+            await context.close();
+            await tessaly.stop();
+        }
+    });
+});

@@ -1,0 +1,239 @@
+// VXPremote as tessaly starts it: the page and its parts over HTTP, 404 for
+// anything else, refused oversized and malformed requests, many browsers at
+// once, its port from VXPremote.ini beside it, and an orderly end on SIGTERM.
+#include <gtest/gtest.h>
+#include <memory>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "webremote/RemoteProcess.h"
+
+using namespace tessaly::test;
+
+namespace {
+bool writeText(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+}
+
+class VXPremoteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        ini = dir.filePath("VXPremote.ini");
+        ASSERT_TRUE(
+            writeText(ini, "[Settings]\r\nPort=" + QByteArray::number(freeTcpPort()) + "\r\n"));
+        proc = std::make_unique<RemoteProcess>(vxpremoteBinary(), QStringList{"--settings", ini});
+        ASSERT_TRUE(proc->start()) << proc->output().toStdString();
+        port = proc->port();
+    }
+    QTemporaryDir dir;
+    QString ini;
+    std::unique_ptr<RemoteProcess> proc;
+    quint16 port = 0;
+};
+} // namespace
+
+TEST_F(VXPremoteTest, ServesThePageItsStyleAndItsScript) {
+    struct Case {
+        QByteArray path, mime, contains;
+    };
+    const Case cases[] = {
+        {"/", "text/html", "id=\"btnPlay\""},
+        {"/index.html", "text/html", "DO Zuvoror Edarar"},
+        {"/remote.css", "text/css", "#btnStop"},
+        {"/remote.js", "text/javascript", "62002"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const RawReply r = get(port, c.path);
+        EXPECT_EQ(r.statusLine(), "HTTP/1.1 200 OK");
+        EXPECT_TRUE(r.closedByServer);
+        EXPECT_TRUE(r.header("Content-Type").startsWith(c.mime)) << r.header("Content-Type").data();
+        EXPECT_TRUE(r.body().contains(c.contains));
+        // Nothing is loaded from anywhere but this server.
+        EXPECT_TRUE(r.header("Content-Security-Policy").contains("default-src 'none'"));
+        EXPECT_FALSE(r.body().contains("http://"));
+        EXPECT_FALSE(r.body().contains("https://"));
+    }
+    // The page carries the computer's address for the WebSocket host.
+    const QByteArray page = get(port, "/").body();
+    EXPECT_FALSE(page.contains("@COMPUTER_ADDRESS@"));
+    EXPECT_FALSE(page.contains("data-computer-address=\"\""));
+}
+
+TEST_F(VXPremoteTest, AnswersOtherPathsWith404AndOtherMethodsWith405) {
+    struct Case {
+        QByteArray request, status;
+    };
+    const Case cases[] = {
+        {"GET /nothing HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", "HTTP/1.1 404 Not Found"},
+        {"GET /../../etc/passwd HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+         "HTTP/1.1 404 Not Found"},
+        {"GET /page/index.html HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+         "HTTP/1.1 404 Not Found"},
+        {"GET /remote.js/x HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+         "HTTP/1.1 404 Not Found"},
+        {"POST / HTTP/1.1\r\nConnection: close\r\nContent-Length: 4\r\n\r\nplay",
+         "HTTP/1.1 405 Method Not Allowed"},
+        {"DELETE /remote.js HTTP/1.0\r\n\r\n", "HTTP/1.1 405 Method Not Allowed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request.toStdString());
+        const RawReply r = rawRequest(port, c.request);
+        EXPECT_EQ(r.statusLine(), c.status);
+        EXPECT_TRUE(r.closedByServer);
+    }
+    // Without "Connection: close" one connection carries several requests.
+    const RawReply two = rawRequest(
+        port, "GET /nothing HTTP/1.1\r\nHost: x\r\n\r\nGET /remote.css HTTP/1.1\r\nHost: x\r\n\r\n",
+        1000);
+    EXPECT_TRUE(two.bytes.startsWith("HTTP/1.1 404 Not Found"));
+    EXPECT_TRUE(two.bytes.contains("HTTP/1.1 200 OK"));
+    EXPECT_FALSE(two.closedByServer);
+}
+
+TEST_F(VXPremoteTest, RefusesOversizedAndMalformedRequestsAndClosesTheConnection) {
+    struct Case {
+        const char* name;
+        QByteArray request, status;
+    };
+    const Case cases[] = {
+        {"huge header",
+         "GET / HTTP/1.1\r\nHost: x\r\nX-Pad: " + QByteArray(20000, 'a') + "\r\n\r\n",
+         "HTTP/1.1 431 Request Header Fields Too Large"},
+        {"endless header", "GET / HTTP/1.1\r\nX-Pad: " + QByteArray(100000, 'a'),
+         "HTTP/1.1 431 Request Header Fields Too Large"},
+        {"huge body", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\nabc",
+         "HTTP/1.1 413 Content Too Large"},
+        {"body of unknown length",
+         "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "HTTP/1.1 413 Content Too Large"},
+        {"two lengths", "GET / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n",
+         "HTTP/1.1 400 Bad Request"},
+        {"negative length", "GET / HTTP/1.1\r\nContent-Length: -5\r\n\r\n",
+         "HTTP/1.1 400 Bad Request"},
+        {"not HTTP", "HELLO THERE\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"binary", QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", 15),
+         "HTTP/1.1 400 Bad Request"},
+        {"header without colon", "GET / HTTP/1.1\r\nHost x\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RawReply r = rawRequest(port, c.request, 4000);
+        EXPECT_EQ(r.statusLine(), c.status);
+        EXPECT_TRUE(r.closedByServer);
+    }
+    // Still serving.
+    EXPECT_EQ(get(port, "/").statusLine(), "HTTP/1.1 200 OK");
+}
+
+TEST_F(VXPremoteTest, ServesManyBrowsersAtOnceAndTurnsAwayConnectionsAboveItsLimit) {
+    // Forty browsers, each with its request sent before any answer is read.
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < 40; ++i) {
+        auto s = std::make_unique<QTcpSocket>();
+        s->connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(s->waitForConnected(3000));
+        s->write("GET /remote.js HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        s->waitForBytesWritten(3000);
+        clients.push_back(std::move(s));
+    }
+    for (auto& s : clients) {
+        QByteArray bytes;
+        while (s->state() == QAbstractSocket::ConnectedState && s->waitForReadyRead(3000))
+            bytes += s->readAll();
+        bytes += s->readAll();
+        EXPECT_TRUE(bytes.startsWith("HTTP/1.1 200 OK"));
+        EXPECT_TRUE(bytes.contains("62002"));
+    }
+    clients.clear();
+
+    // 64 idle connections take every place; the next one is told to come back.
+    for (int i = 0; i < 64; ++i) {
+        auto s = std::make_unique<QTcpSocket>();
+        s->connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(s->waitForConnected(3000));
+        clients.push_back(std::move(s));
+    }
+    EXPECT_EQ(get(port, "/").statusLine(), "HTTP/1.1 503 Service Unavailable");
+    clients.pop_back();
+    RawReply again;
+    for (int tries = 0; tries < 40 && again.statusLine() != "HTTP/1.1 200 OK"; ++tries)
+        again = get(port, "/");
+    EXPECT_EQ(again.statusLine(), "HTTP/1.1 200 OK");
+}
+
+TEST_F(VXPremoteTest, EndsInOrderOnSigtermAndSigint) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        RemoteProcess p(vxpremoteBinary(), {"--settings", ini, "--port", "0"});
+        ASSERT_TRUE(p.start());
+        ASSERT_TRUE(p.signalAndWait(sig));
+        EXPECT_EQ(p.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.process().exitCode(), 0);
+        EXPECT_TRUE(p.output().contains("DO Zuvoror Edarar: stopped"));
+    }
+}
+
+TEST_F(VXPremoteTest, ReportsAPortInUseAndExits) {
+    RemoteProcess second(vxpremoteBinary(), {"--settings", ini, "--port", QString::number(port)});
+    EXPECT_FALSE(second.start());
+    ASSERT_TRUE(second.waitForExit(5000));
+    EXPECT_EQ(second.process().exitCode(), 1);
+    EXPECT_TRUE(second.output().contains("cannot serve on port"));
+}
+
+// As tessaly starts it: no arguments, VXPremote.ini in the program's folder.
+TEST(VXPremoteSettings, TakesItsPortFromTheIniBesideTheProgram) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString exe = dir.filePath("VXPremote");
+    ASSERT_TRUE(QFile::copy(vxpremoteBinary(), exe));
+    const quint16 wanted = freeTcpPort();
+    ASSERT_TRUE(writeText(dir.filePath("VXPremote.ini"),
+                          "[settings]\r\nport=" + QByteArray::number(wanted) + "\r\n"));
+    RemoteProcess p(exe, {});
+    ASSERT_TRUE(p.start()) << p.output().toStdString();
+    EXPECT_EQ(p.port(), wanted);
+    EXPECT_EQ(get(wanted, "/").statusLine(), "HTTP/1.1 200 OK");
+
+    // --port wins over the file.
+    const quint16 other = freeTcpPort();
+    RemoteProcess q(exe, {"--port", QString::number(other)});
+    ASSERT_TRUE(q.start());
+    EXPECT_EQ(q.port(), other);
+}
+
+TEST(VXPremoteSettings, FallsBackTo8880WhenThePortIsMissingOrUnusable) {
+    {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::Any, 8880))
+            GTEST_SKIP() << "port 8880 is taken on this machine";
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const QByteArray& text : {QByteArray(""), QByteArray("[Settings]\nPort=abc\n"),
+                                   QByteArray("[Settings]\nPort=70000\n")}) {
+        SCOPED_TRACE(text.toStdString());
+        const QString ini = dir.filePath("VXPremote.ini");
+        QFile::remove(ini);
+        ASSERT_TRUE(writeText(ini, text));
+        RemoteProcess p(vxpremoteBinary(), {"--settings", ini});
+        ASSERT_TRUE(p.start()) << p.output().toStdString();
+        EXPECT_EQ(p.port(), 8880);
+        ASSERT_TRUE(p.signalAndWait(SIGTERM));
+    }
+}
+
+TEST(VXPremoteCommandLine, RejectsUnknownArgumentsAndBadPorts) {
+    for (const QStringList& args :
+         {QStringList{"--bogus"}, QStringList{"--port", "x"}, QStringList{"--port", "65536"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        RemoteProcess p(vxpremoteBinary(), args);
+        EXPECT_FALSE(p.start());
+        ASSERT_TRUE(p.waitForExit(5000));
+        EXPECT_EQ(p.process().exitCode(), 2);
+    }
+}
