@@ -5,7 +5,8 @@ namespace tessaly {
 QColor colorOf(int value, const QPalette& palette) {
     const auto v = static_cast<unsigned>(value);
     if ((v & 0xFF000000u) == 0xFF000000u) {
-        // The system colours that cue files use; the rest fall back to text.
+        // The system colours that cue files and the colour schemes use; the
+        // rest fall back to text.
         switch (v & 0xFFu) {
         case 5: // window background
             return palette.color(QPalette::Base);
@@ -13,6 +14,10 @@ QColor colorOf(int value, const QPalette& palette) {
             return palette.color(QPalette::Text);
         case 15: // button face
             return palette.color(QPalette::Button);
+        case 16: // button shadow: the face darkened as the desktop's own shadow is
+            return palette.color(QPalette::Button).darker(150);
+        case 17: // gray (disabled) text
+            return palette.color(QPalette::Disabled, QPalette::WindowText);
         case 18: // button text
             return palette.color(QPalette::ButtonText);
         case 13: // highlight
@@ -24,6 +29,14 @@ QColor colorOf(int value, const QPalette& palette) {
         }
     }
     return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
+}
+
+int colorValueOf(const QColor& color) {
+    return color.red() | (color.green() << 8) | (color.blue() << 16);
+}
+
+int rgbValueOf(int value, const QPalette& palette) {
+    return colorValueOf(colorOf(value, palette));
 }
 
 } // namespace tessaly

@@ -7,5 +7,9 @@
 namespace tessaly {
 
 QColor colorOf(int value, const QPalette& palette);
+// A fixed colour as a colour value (0x00BBGGRR).
+int colorValueOf(const QColor& color);
+// A colour value with a system colour resolved: always 0x00BBGGRR.
+int rgbValueOf(int value, const QPalette& palette);
 
 } // namespace tessaly

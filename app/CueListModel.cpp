@@ -4,6 +4,7 @@
 #include <QBrush>
 
 #include "app/Colors.h"
+#include "app/StatusPictures.h"
 #include "core/Helpers.h"
 #include "show/CueTable.h"
 #include "show/CueTypes.h"
@@ -26,6 +27,7 @@ QVariant CueListModel::data(const QModelIndex& index, int role) const {
         return {};
     const int row = index.row();
     const int col = index.column();
+    const bool timeCell = (col == Status || col == Countdown) && hasRow(row);
     switch (role) {
     case Qt::DisplayRole:
         if (col == Number)
@@ -34,27 +36,43 @@ QVariant CueListModel::data(const QModelIndex& index, int role) const {
             return table_.description(row);
         if (col == HotKey)
             return show::hotKeyText(IntOf(table_.cell(show::Col::CueKey, row)));
-        if ((col == Status || col == Countdown) && row < static_cast<int>(timeCells_.size()))
+        if (timeCell)
             return timeCells_[row][col - Status];
         return {};
     case Qt::TextAlignmentRole:
         return col == Description ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                                   : QVariant(Qt::AlignCenter);
-    case Qt::BackgroundRole:
+    case BackgroundValueRole:
         if (col == TypeColor)
-            return QBrush(colorOf(lineColor(row), QApplication::palette()));
-        return {};
-    case Qt::ForegroundRole:
-        if ((col == Status || col == Countdown) && row < static_cast<int>(timeCellColors_.size()) &&
-            timeCellColors_[row][col - Status] != -1)
-            return QBrush(colorOf(timeCellColors_[row][col - Status], QApplication::palette()));
+            return lineColor(row);
+        return cellBackground(row, col);
+    case TextValueRole:
+        if (timeCell && timeCellColors_[row][col - Status] != -1)
+            return timeCellColors_[row][col - Status];
+        if (cellTextColor(row, col) != SchemeColor::None)
+            return cellTextColor(row, col);
         if (col == Description) {
+            // Before a scheme paints the line: black text (the default of new
+            // cues) follows the list's text colour.
             const int c = IntOf(table_.cell(show::Col::TextColor, row));
-            // Black text (the default of new cues) follows the scheme's text colour.
             if (c != 0)
-                return QBrush(colorOf(c, QApplication::palette()));
+                return c;
         }
-        return {};
+        return SchemeColor::None;
+    case StatusPictureRole:
+        return col == HotKey ? statusPicture(row) : StatusPicture::None;
+    case Qt::BackgroundRole: {
+        const int c = data(index, BackgroundValueRole).toInt();
+        if (c == SchemeColor::None)
+            return {};
+        return QBrush(colorOf(c, QApplication::palette()));
+    }
+    case Qt::ForegroundRole: {
+        const int c = data(index, TextValueRole).toInt();
+        if (c == SchemeColor::None)
+            return {};
+        return QBrush(colorOf(c, QApplication::palette()));
+    }
     case Qt::ToolTipRole:
         if (col == Description)
             return table_.cell(show::Col::FileName, row);
@@ -65,10 +83,23 @@ QVariant CueListModel::data(const QModelIndex& index, int role) const {
 }
 
 void CueListModel::endTableChange() {
-    lineColors_.assign(table_.rowCount(), -1);
-    timeCells_.assign(table_.rowCount(), {});
-    timeCellColors_.assign(table_.rowCount(), {-1, -1});
+    const auto rows = static_cast<std::size_t>(table_.rowCount());
+    lineColors_.assign(rows, -1);
+    timeCells_.assign(rows, {});
+    timeCellColors_.assign(rows, {-1, -1});
+    RowCells blank;
+    blank.background.fill(SchemeColor::None);
+    blank.text.fill(SchemeColor::None);
+    cells_.assign(rows, blank);
+    computeStatusPictures();
     endResetModel();
+    emit tableRebuilt();
+}
+
+void CueListModel::computeStatusPictures() {
+    statusPictures_.assign(static_cast<std::size_t>(table_.rowCount()), StatusPicture::None);
+    for (int r = 0; r < table_.rowCount(); ++r)
+        statusPictures_[r] = statusPictureIndex(statusFactsOf(table_, r), buildStatic_);
 }
 
 int CueListModel::lineColor(int row) const {
@@ -90,6 +121,13 @@ void CueListModel::setLineColor(int row, int color) {
 
 void CueListModel::resetLineColor(int row) {
     setLineColor(row, -1);
+}
+
+void CueListModel::Setrowcolor(int row) {
+    if (!hasRow(row))
+        return;
+    lineColors_[row] = -1;
+    clearTimeCells(row);
 }
 
 void CueListModel::setTimeCell(int row, int column, const QString& text) {
@@ -119,6 +157,47 @@ void CueListModel::setTimeCellColor(int row, int column, int color) {
 void CueListModel::refresh() {
     if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, kColumns - 1));
+}
+
+int CueListModel::cellBackground(int row, int column) const {
+    if (!hasRow(row) || column < 0 || column >= kColumns)
+        return SchemeColor::None;
+    return cells_[row].background[column];
+}
+
+int CueListModel::cellTextColor(int row, int column) const {
+    if (!hasRow(row) || column < 0 || column >= kColumns)
+        return SchemeColor::None;
+    return cells_[row].text[column];
+}
+
+void CueListModel::setCellBackground(int row, int column, int color) {
+    if (!hasRow(row) || column < 0 || column >= kColumns)
+        return;
+    cells_[row].background[column] = color;
+    emit dataChanged(index(row, column), index(row, column));
+}
+
+void CueListModel::setLinePaint(int row, const LinePaint& paint) {
+    if (!hasRow(row))
+        return;
+    cells_[row].background = paint.background;
+    cells_[row].text = paint.text;
+    rowChanged(row);
+}
+
+void CueListModel::setBuildStatic(bool on) {
+    if (on == buildStatic_)
+        return;
+    buildStatic_ = on;
+    computeStatusPictures();
+    refresh();
+}
+
+int CueListModel::statusPicture(int row) const {
+    if (row < 0 || row >= static_cast<int>(statusPictures_.size()))
+        return StatusPicture::None;
+    return statusPictures_[row];
 }
 
 } // namespace tessaly
