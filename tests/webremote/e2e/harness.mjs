@@ -1,7 +1,7 @@
 // Pieces for the browser tests of the web remote page: the real VXPremote
 // program, a stand-in for tessaly's WebSocket server, headless Chromium.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -173,4 +173,60 @@ export async function gridRows(page) {
 
 export async function activeRows(page) {
     return (await gridRows(page)).flatMap((r, i) => (r.active ? [i] : []));
+}
+
+// True once something accepts TCP connections on the port.
+export function portOpen(port) {
+    return new Promise((resolve) => {
+        const s = net.connect({ host: '127.0.0.1', port }, () => {
+            s.destroy();
+            resolve(true);
+        });
+        s.on('error', () => resolve(false));
+    });
+}
+
+// The real tessaly on a show of its own, with its WebSocket server on at
+// start-up, logging into the show's folder.
+export class Tessaly {
+    constructor(binary, dir, cueFile) {
+        this.binary = binary;
+        this.dir = dir;
+        this.cueFile = cueFile;
+        this.ini = path.join(dir, 'tessaly.ini');
+        this.proc = null;
+        this.err = '';
+    }
+
+    async start() {
+        // Written afresh each time: shutdown rewrites the settings file.
+        writeFileSync(this.ini, '[Settings]\nWebRemoteServerAtStart=1\nLogging=1\n');
+        this.proc = spawn(this.binary,
+                          ['--batch', '--audio', 'null', '--settings', this.ini, this.cueFile],
+                          { cwd: this.dir, stdio: ['ignore', 'ignore', 'pipe'],
+                            env: { ...process.env, QT_QPA_PLATFORM: 'offscreen' } });
+        this.proc.stderr.on('data', (d) => (this.err += d));
+        await waitFor(() => portOpen(WS_PORT), 'tessaly\'s WebSocket server', 20000);
+        return this;
+    }
+
+    log() {
+        try {
+            return readFileSync(path.join(this.dir, 'LogFile.txt'), 'latin1');
+        } catch {
+            return '';
+        }
+    }
+
+    async waitForLog(text, timeoutMs = 5000) {
+        await waitFor(() => this.log().includes(text), 'tessaly to log "' + text + '"', timeoutMs);
+    }
+
+    async stop() {
+        if (this.proc && this.proc.exitCode === null) {
+            const exited = new Promise((resolve) => this.proc.once('exit', resolve));
+            this.proc.kill('SIGTERM');
+            await exited;
+        }
+    }
 }

@@ -243,7 +243,7 @@ describe('web remote page', () => {
             assert.ok(box.minButtonW >= 44 && box.minButtonH >= 44, 'button touch targets');
             assert.ok(box.minRowH >= 44, 'row touch targets');
             assert.ok(box.scrollW <= box.vw, 'no sideways scrolling');
-            await t.page.screenshot({ path: path.join(screenshotDir, 'webremote-phone.png') });
+            await t.page.screenshot({ path: path.join(screenshotDir, 'webremote-phone-standin.png') });
         } finally {
             await t.close();
         }

@@ -1,0 +1,94 @@
+// The web remote page in headless Chromium against the real tessaly: served
+// by the real VXPremote, talking to tessaly's WebSocket server on 62002.
+// Environment: VXPREMOTE, TESSALY, MAKE_REMOTE_SHOW (writes the show),
+// CHROMIUM (default /usr/bin/chromium), SCREENSHOT_DIR.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { chromium } from 'playwright-core';
+
+import {
+    activeRows, gridRows, logLines, PHONE, Tessaly, VXPremote, waitFor, waitForLog,
+} from './harness.mjs';
+
+const screenshotDir = process.env.SCREENSHOT_DIR || os.tmpdir();
+// As tessaly sends them: URL-encoded, shown without decoding.
+const SHOWN = ['Q1-Preshow+music', 'Q2-House+to+half', 'Q3-Doors', 'Q4-Storm+%26+%3Crain%3E'];
+
+let dir;
+let server;
+let tessaly;
+let browser;
+
+before(async () => {
+    dir = mkdtempSync(path.join(os.tmpdir(), 'tessaly-remote-'));
+    const made = spawnSync(process.env.MAKE_REMOTE_SHOW, [dir], { stdio: 'inherit' });
+    assert.equal(made.status, 0, 'the test show');
+    server = await new VXPremote(process.env.VXPREMOTE).start();
+    tessaly = await new Tessaly(process.env.TESSALY, dir, path.join(dir, 'show.cue')).start();
+    browser = await chromium.launch({
+        executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+        headless: true,
+        args: ['--no-sandbox'],
+    });
+});
+
+after(async () => {
+    await browser?.close();
+    await tessaly?.stop();
+    await server?.stop();
+    if (dir)
+        rmSync(dir, { recursive: true, force: true });
+});
+
+test('the page drives tessaly: cue list, goto, play, "next", reconnection', async () => {
+    const context = await browser.newContext(PHONE);
+    const page = await context.newPage();
+    try {
+        await page.goto(server.url());
+        await waitForLog(page, 'Connected', 10000);
+        await waitFor(async () => (await gridRows(page)).length === SHOWN.length + 1,
+                      'the cue list', 10000);
+        assert.deepEqual((await gridRows(page)).slice(0, 4).map((r) => [r.line, r.text]),
+                         SHOWN.map((t, i) => [String(i + 1), t]));
+        await tessaly.waitForLog('WSRcvd: load');
+
+        // A tap on the third row makes it the next cue in tessaly, which says so.
+        await page.tap('#Grid1 tr[data-row="2"]');
+        await tessaly.waitForLog('WSRcvd: goto 3');
+        await waitForLog(page, 'Next 2');
+        assert.deepEqual(await activeRows(page), [2]);
+
+        // Play runs it and the selection moves on to the fourth row.
+        await page.tap('#btnPlay');
+        await tessaly.waitForLog('WSRcvd: play');
+        await waitForLog(page, 'Next 3');
+        assert.deepEqual(await activeRows(page), [3]);
+        await page.screenshot({ path: path.join(screenshotDir, 'webremote-phone.png') });
+
+        // A second browser is served but only the first connection hears from tessaly.
+        const second = await context.newPage();
+        await second.goto(server.url());
+        await waitForLog(second, 'Connected', 10000);
+        await waitFor(() => tessaly.log().split('WSRcvd: load').length === 3, 'its "load"');
+        await second.waitForTimeout(500);
+        assert.equal((await gridRows(second)).length, 0);
+        await second.close();
+
+        // tessaly restarts: the page loses the connection and has it back
+        // before the next press goes out.
+        await tessaly.stop();
+        await waitForLog(page, 'Disconnected');
+        await tessaly.start();
+        await page.tap('#btnStop');
+        await tessaly.waitForLog('WSRcvd: stop', 10000);
+        await waitFor(async () => (await logLines(page)).filter((l) => l === 'Connected').length === 2,
+                      'the second connection');
+        assert.ok(!(await logLines(page)).some((l) => l.startsWith('Not sent')));
+    } finally {
+        await context.close();
+    }
+});
