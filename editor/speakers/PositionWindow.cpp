@@ -28,6 +28,8 @@ PositionWindow::PositionWindow(QWidget* parent)
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("JvPanel1"));
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // Dark under the cream time text, as the main window's time display.
+    panel->setStyleSheet(QStringLiteral("QFrame#JvPanel1 { background-color: #303030; }"));
     panel->setGeometry(0, 0, kWidth, kHeight);
     panel->installEventFilter(this);
     auto* layout = new QVBoxLayout(panel);

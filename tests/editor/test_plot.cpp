@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
+#include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -302,6 +303,18 @@ TEST_F(PlotWindowTest, MarkersFollowMouseAndButtonsAndCloseWritesBack) {
         ASSERT_NEAR(w.peaks()[x].rightPeak(), 0.5f, 0.01f) << x;
     }
     EXPECT_FALSE(w.outcome().changed);
+    {
+        // Drawn: black ground, left channel up from the centre line, right down.
+        const QImage img = child<QWidget>(w, "PB")->grab().toImage();
+        const int h = PlotWindow::kPlotHeight / 2;
+        const QColor lime(0, 255, 0);
+        EXPECT_EQ(img.pixelColor(250, h - 40), lime);
+        EXPECT_EQ(img.pixelColor(250, h + 2 + 40), lime);
+        EXPECT_EQ(img.pixelColor(250, 5), QColor(Qt::black));
+        EXPECT_EQ(img.pixelColor(250, PlotWindow::kPlotHeight - 5), QColor(Qt::black));
+        // The start marker (aqua) at 1.5 s.
+        EXPECT_EQ(img.pixelColor(xOfFrame(66150, 926), h - 60), QColor(0, 255, 255));
+    }
 
     QSignalSpy starts(&w, &PlotWindow::startTextChanged);
     QSignalSpy stops(&w, &PlotWindow::stopTextChanged);
