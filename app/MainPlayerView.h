@@ -52,9 +52,18 @@ public:
     void setClockFontColor(int color) { clockColor_ = color; }
     bool runTimerRunning() const override { return runTimerRunning_; }
 
+    // The web remote's "next" message and the Stream Deck file (the remote endpoints).
+    std::function<void(int)> onWebRemoteNext;
+    std::function<void()> onUpdateStreamDeck;
+    void webRemoteNext(int row) override {
+        if (onWebRemoteNext)
+            onWebRemoteNext(row);
+    }
+    void updateStreamDeck() override {
+        if (onUpdateStreamDeck)
+            onUpdateStreamDeck();
+    }
     // The links these belong to arrive with their own issues.
-    void webRemoteNext(int) override {}
-    void updateStreamDeck() override {}
     void timedisplay(int) override {}
 
 private:

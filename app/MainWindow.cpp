@@ -30,6 +30,7 @@
 #include "app/Colors.h"
 #include "app/CueListModel.h"
 #include "app/MainPlayerView.h"
+#include "app/RemoteSubsystem.h"
 #include "app/Scale.h"
 #include "app/TransportBar.h"
 #include "core/IniFile.h"
@@ -181,6 +182,10 @@ void MainWindow::create() {
     if (services_.audio)
         curveActions_[static_cast<int>(services_.audio->volumeCurve())]->setChecked(true);
     createPlayer();
+    // The remote endpoints' indicator, "OSC" mark, menu items and messages.
+    for (auto& sub : subsystems_)
+        if (auto* r = dynamic_cast<RemoteSubsystem*>(sub.get()))
+            (remote_ = r)->attach(this, top, playerView_.get());
 
     // 18. The clock.
     clockFormat_ = qtClockFormat(settings_.clock);
@@ -409,6 +414,10 @@ show::ReadHooks MainWindow::readHooks() {
             mVol_->setValue(std::min(level, 100));
     };
     h.captionChanged = [this] { updateCaption(); };
+    h.disableWebRemote = [this] {
+        if (remote_)
+            remote_->disableWebRemote();
+    };
     h.finished = [this] {
         // A new show: no cue is current any more, and the first arming stops
         // whatever still plays.

@@ -25,6 +25,7 @@ namespace tessaly {
 
 class CueListModel;
 class MainPlayerView;
+class RemoteSubsystem;
 class TransportBar;
 
 class MainWindow : public QMainWindow {
@@ -131,6 +132,7 @@ private:
     bool deferredPosted_ = false;
     bool firstActivationRun_ = false;
     bool closed_ = false;
+    RemoteSubsystem* remote_ = nullptr; // the remote endpoints, among subsystems_
     ListSelection listSelection_;
 };
 

@@ -1,0 +1,14 @@
+#include "app/RemoteHost.h"
+
+#include "app/Services.h"
+#include "playback/AudioDevices.h"
+#include "playback/Player.h"
+
+namespace tessaly {
+
+RemoteHost::RemoteHost(const show::Show& show, Services& services)
+    : remote::PlayerRemoteHost(
+          show, [&services] { return services.player.get(); },
+          [&services] { return services.audio.get(); }) {}
+
+} // namespace tessaly

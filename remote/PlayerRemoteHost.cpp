@@ -1,0 +1,106 @@
+#include "remote/PlayerRemoteHost.h"
+
+#include <cmath>
+
+#include "core/Log.h"
+#include "playback/AudioDevices.h"
+#include "playback/Player.h"
+#include "show/CueTypes.h"
+#include "show/Show.h"
+
+namespace tessaly::remote {
+
+PlayerRemoteHost::PlayerRemoteHost(const show::Show& show,
+                                   std::function<playback::Player*()> player,
+                                   std::function<playback::AudioDevices*()> audio)
+    : show_(show), player_(std::move(player)), audio_(std::move(audio)) {}
+
+const show::CueTable& PlayerRemoteHost::table() const {
+    return show_.table();
+}
+
+int PlayerRemoteHost::selectedRow() const {
+    const playback::Player* p = player_();
+    return p ? p->state().selectedRow : -1;
+}
+
+bool PlayerRemoteHost::selectRow(int row) {
+    playback::Player* p = player_();
+    if (!p || !show_.table().isRow(row))
+        return false;
+    p->setSelectedRow(row);
+    return true;
+}
+
+void PlayerRemoteHost::ClickCueList() {
+    if (playback::Player* p = player_())
+        p->ClickCueList();
+}
+
+void PlayerRemoteHost::PlayaFile(const QString& trigger, bool bremote) {
+    if (playback::Player* p = player_())
+        p->PlayaFile(trigger, bremote);
+}
+
+void PlayerRemoteHost::PlayFkey(int key) {
+    if (playback::Player* p = player_())
+        p->PlayFkey(key);
+}
+
+void PlayerRemoteHost::btnStopAllClick() {
+    if (playback::Player* p = player_())
+        p->btnStopAllClick();
+}
+
+void PlayerRemoteHost::btnPauseClick() {
+    if (playback::Player* p = player_())
+        p->btnPauseClick();
+}
+
+void PlayerRemoteHost::btnNotClick() {
+    if (playback::Player* p = player_())
+        p->btnNotClick();
+}
+
+void PlayerRemoteHost::FadeAllClick() {
+    if (playback::Player* p = player_())
+        p->FadeAllClick();
+}
+
+QString PlayerRemoteHost::cueFilePath() const {
+    return show_.path();
+}
+
+bool PlayerRemoteHost::selectedIsVideo() const {
+    const int row = selectedRow();
+    return show_.table().isRow(row) &&
+           show::isVideoCode(show_.table().cell(show::Col::CueType, row));
+}
+
+void PlayerRemoteHost::moveVideo(int tenths) {
+    if (videoMover_)
+        videoMover_(tenths);
+    else if (logLevel() > 0)
+        Log(QStringLiteral("Video move ignored: no video player link"));
+}
+
+void PlayerRemoteHost::moveSound(int seconds) {
+    playback::Player* p = player_();
+    playback::AudioDevices* a = audio_();
+    if (!p || !a)
+        return;
+    const int row = p->state().lastSoundRow;
+    if (!show_.table().isRow(row))
+        return;
+    const audio::Handle source = show_.table().runtime(row).source;
+    audio::Engine& engine = a->engine();
+    const std::int64_t position = engine.position(source);
+    if (source == 0 || position < 0)
+        return;
+    const double target = std::trunc(engine.bytesToSeconds(source, position)) + seconds;
+    if (target < 0)
+        return;
+    engine.setPosition(source, engine.secondsToBytes(source, target));
+}
+
+} // namespace tessaly::remote

@@ -1,0 +1,126 @@
+#include "remote/UdpEndpoints.h"
+
+#include <QHostInfo>
+#include <QNetworkDatagram>
+
+#include "core/Log.h"
+#include "core/Wait.h"
+#include "remote/osc/OscReceive.h"
+#include "remote/osc/OscTextEncoder.h"
+
+namespace tessaly::remote {
+
+UdpEndpoints::UdpEndpoints(QObject* parent)
+    : QObject(parent), listener_(this), sender_(this), mixer_(this) {
+    connect(&listener_, &QUdpSocket::readyRead, this, &UdpEndpoints::readDatagrams);
+}
+
+bool UdpEndpoints::startListener(quint16 port, QString* error) {
+    if (listener_.state() == QAbstractSocket::BoundState)
+        listener_.close();
+    if (!listener_.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress)) {
+        if (error)
+            *error = listener_.errorString();
+        listener_.close();
+        return false;
+    }
+    return true;
+}
+
+void UdpEndpoints::stop() {
+    listener_.close();
+    sender_.close();
+    mixer_.close();
+    hasPeer_ = false;
+}
+
+bool UdpEndpoints::listening() const {
+    return listener_.state() == QAbstractSocket::BoundState;
+}
+
+quint16 UdpEndpoints::listenPort() const {
+    return listener_.localPort();
+}
+
+void UdpEndpoints::setMixerTarget(const QString& host, int port) {
+    mixerAddress_ = resolve(host);
+    mixerPort_ = static_cast<quint16>(port);
+}
+
+QHostAddress UdpEndpoints::resolve(const QString& host) {
+    QHostAddress address;
+    if (address.setAddress(host.trimmed()))
+        return address;
+    const QHostInfo info = QHostInfo::fromName(host.trimmed());
+    for (const QHostAddress& a : info.addresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol)
+            return a;
+    return info.addresses().isEmpty() ? QHostAddress() : info.addresses().first();
+}
+
+void UdpEndpoints::readDatagrams() {
+    while (listener_.hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = listener_.receiveDatagram();
+        if (!datagram.isValid() && datagram.senderPort() < 0)
+            break;
+        emit datagramArrived();
+        peerAddress_ = datagram.senderAddress();
+        peerPort_ = static_cast<quint16>(datagram.senderPort());
+        hasPeer_ = !peerAddress_.isNull() && peerPort_ != 0;
+        const QList<OSCCommand> commands = OSCCommandsFromDatagram(datagram.data(), oscAddress_);
+        for (const OSCCommand& c : commands) {
+            if (logLevel() > 0 && !c.logLine.isEmpty())
+                Log(c.logLine);
+            // Through the event loop: the interpreter waits between commands,
+            // and must not do so inside this socket's read handler.
+            QMetaObject::invokeMethod(
+                this, [this, text = c.message] { emit packetReceived(text); },
+                Qt::QueuedConnection);
+        }
+    }
+}
+
+void UdpEndpoints::SendOSCMessage(const QString& address, const QString& argument,
+                                  const QString& host, int port) {
+    if (logLevel() > 0)
+        Log(QStringLiteral("OSC ") + address + QLatin1Char(' ') + argument);
+    const QHostAddress target = resolve(host);
+    if (target.isNull() || port <= 0 || port > 65535)
+        return;
+    sender_.writeDatagram(OSCMessageDatagram(address, argument), target,
+                          static_cast<quint16>(port));
+}
+
+bool UdpEndpoints::send(const QString& address, const QString& argument, const QString& host,
+                        int port) {
+    SendOSCMessage(address, argument, host, port);
+    return true;
+}
+
+void UdpEndpoints::sendUdpReply(const QByteArray& bytes) {
+    if (!hasPeer_ || !listening())
+        return;
+    listener_.writeDatagram(bytes, peerAddress_, peerPort_);
+}
+
+bool UdpEndpoints::sendMixerDatagram(const QByteArray& datagram) {
+    if (mixerAddress_.isNull() || datagram.isEmpty())
+        return false;
+    return mixer_.writeDatagram(datagram, mixerAddress_, mixerPort_) == datagram.size();
+}
+
+void UdpEndpoints::sendMixerText(const QString& command) {
+    OSCTextEncoder encoder;
+    encoder.StrToOsc(command);
+    const QByteArray datagram = encoder.OSCSendMsg();
+    if (datagram.isEmpty())
+        return;
+    sendMixerDatagram(datagram);
+    if (logLevel() > 0) {
+        Log(QStringLiteral("OSC= ") + OSCTextEncoder::ReadableDump(datagram));
+        Log(QStringLiteral("OSC ") + QString::fromLatin1(datagram));
+    }
+    Wait(12);
+}
+
+} // namespace tessaly::remote

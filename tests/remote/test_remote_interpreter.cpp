@@ -1,0 +1,395 @@
+// The remote command vocabulary through real sockets: OSC datagrams and
+// WebSocket messages into the interpreter, the operator actions it asks for,
+// the message boxes it shows and the replies it sends back on both paths.
+#include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <QTcpSocket>
+
+#include "core/Version.h"
+#include "remote/UrlEncode.h"
+#include "support/ScriptedPrompter.h"
+#include "tests/remote/OscBytes.h"
+#include "tests/remote/RemoteRig.h"
+
+using namespace tessaly;
+using namespace tessaly::remote;
+using namespace tessaly::remote::test;
+
+namespace {
+
+const QChar RS(30);
+
+std::vector<CueSpec> Show20() {
+    std::vector<CueSpec> cues = {{"Q1-Preshow music"}, {"Q2-House to half"},
+                                 {"Q12-Blackout", 5},  {"Q12 - Intro"},
+                                 {"Q13-Later", -1},    {"Video-Clip", -1, "4"}};
+    while (cues.size() < 20)
+        cues.push_back({"Filler"});
+    return cues;
+}
+
+class Interpreter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FillTable(rig.host.table_, Show20());
+        rig.host.selected = 3;
+    }
+    // One command as the text of an OSC message to the prefix address.
+    void oscCommand(const char* text) {
+        rig.host.actions.clear();
+        prompts.asked.clear();
+        rig.sendOsc(QStringLiteral("/vxsound"), QString::fromUtf8(text));
+        // The command has run once the listener has handed it on and the
+        // event loop is idle again; every command here ends within this.
+        WaitUntil([&] { return !rig.host.actions.isEmpty() || !prompts.asked.empty(); }, 1500);
+        Wait(30);
+    }
+    tessaly::test::ScriptedPrompter prompts;
+    RemoteRig rig;
+};
+
+struct Case {
+    const char* command;
+    const char* actions; // joined by ", "
+    const char* box;     // title of the box shown, "" for none
+    bool done;           // the command-done flag afterwards
+};
+
+TEST_F(Interpreter, VocabularyOverOsc) {
+    const Case cases[] = {
+        {"stop", "stopall", "", true},
+        {"stopnow", "stopall", "", true},
+        {"PLAY 3", "select 2, click, go Remote 0", "", true},
+        {"play", "click, go Remote 0", "", true},
+        {"play q12 ", "select 2, click, go Remote 0", "", true},
+        {"play 2.5", "", "Remote position error", false},
+        {"play 0", "", "Remote position error", false},
+        {"play nosuchcue", "", "Remote position error", false},
+        {"play 999", "", "Remote message error", true},
+        {"next", "select 4, click, go Remote 0", "", true},
+        {"goto 2", "select 1, click", "", true},
+        {"goto 2.5", "", "Remote position error", false},
+        {"goto -2", "", "Remote position error", false},
+        {"goto q13", "select 4, click", "", true},
+        {"back", "select 2, click", "", true},
+        {"pause!", "pause", "", true},
+        {"resume", "resume", "", true},
+        {"fadeall", "fadeall", "", true},
+        {"f5", "fkey 5", "", true},
+        {"f7", "", "", true},
+        {"f", "", "Remote message error", true},
+        {"fx", "", "Remote message error", true},
+        {"f99", "", "", true},
+        {"move+", "sound 10", "", false},
+        {"move", "sound -10", "", false},
+        {"move -", "sound -10", "", false},
+        {"load", "", "", true},
+        {"hello", "", "Remote message error", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        rig.host.selected = 3;
+        oscCommand(c.command);
+        EXPECT_EQ(rig.host.actions.join(QStringLiteral(", ")), QString::fromUtf8(c.actions));
+        if (*c.box) {
+            ASSERT_EQ(prompts.asked.size(), 1u);
+            EXPECT_EQ(prompts.asked[0].title, QString::fromUtf8(c.box));
+            EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Message \"") +
+                                                 QString::fromUtf8(c.command).toLower() +
+                                                 QStringLiteral("\"\n\rcould not be recognized."));
+            const bool position = QByteArray(c.box) == "Remote position error";
+            EXPECT_EQ(prompts.asked[0].kind, position ? MsgKind::Error : MsgKind::Information);
+            EXPECT_EQ(prompts.asked[0].buttons, position ? unsigned(BtnCancel) : unsigned(BtnOk));
+        } else {
+            EXPECT_TRUE(prompts.asked.empty())
+                << (prompts.asked.empty() ? "" : prompts.asked[0].title.toStdString());
+        }
+        EXPECT_EQ(rig.interpreter.commandDone(), c.done);
+    }
+}
+
+TEST_F(Interpreter, VideoCueMovesTheVideoPlayer) {
+    rig.host.video = true;
+    oscCommand("move+");
+    EXPECT_EQ(rig.host.actions, QStringList{"video 100"});
+    oscCommand("move");
+    EXPECT_EQ(rig.host.actions, QStringList{"video -100"});
+}
+
+TEST_F(Interpreter, OscSubAddressesBecomeCommands) {
+    const struct {
+        const char* address;
+        const char* text;
+        const char* actions;
+    } cases[] = {
+        {"/vxsound/goto", "7", "select 6, click"},
+        {"/vxsound/play", "q13", "select 4, click, go Remote 0"},
+        {"/vxsound/stop", "", "stopall"},
+        {"/vx*", "stop", "stopall"},
+        {"/vxsound", "/play 2", "select 1, click, go Remote 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        rig.host.actions.clear();
+        rig.sendOsc(QString::fromUtf8(c.address), QString::fromUtf8(c.text));
+        rig.waitActions(1);
+        Wait(30);
+        EXPECT_EQ(rig.host.actions.join(QStringLiteral(", ")), QString::fromUtf8(c.actions));
+    }
+    // A bundle with pause and resume: both, in order.
+    rig.host.actions.clear();
+    TOSCMessage pause(QStringLiteral("/vxsound/pause"));
+    TOSCMessage resume(QStringLiteral("/vxsound/resume"));
+    rig.sendRaw(Bundle({pause.ToOSCBytes(), resume.ToOSCBytes()}));
+    rig.waitActions(2);
+    EXPECT_EQ(rig.host.actions, (QStringList{"pause", "resume"}));
+}
+
+TEST_F(Interpreter, PacketWaitsForEachCommandToFinish) {
+    // "goto 2" finishes at once, so "stop" follows without the 5 s wait; an
+    // empty piece never sets the flag and holds the rest for the full wait.
+    rig.interpreter.setDoneWaitMs(CommandInterpreter::kDoneWaitMs);
+    QElapsedTimer t;
+    t.start();
+    rig.sendOsc(QStringLiteral("/vxsound"), QStringLiteral("goto 2") + RS + QStringLiteral("stop"));
+    ASSERT_TRUE(rig.waitActions(3));
+    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_EQ(rig.host.actions, (QStringList{"select 1", "click", "stopall"}));
+
+    rig.host.actions.clear();
+    t.restart();
+    rig.sendOsc(QStringLiteral("/vxsound"),
+                QStringLiteral("fade") + RS + RS + QStringLiteral("stop"));
+    ASSERT_TRUE(rig.waitActions(2, 8000));
+    EXPECT_GE(t.elapsed(), CommandInterpreter::kDoneWaitMs - 100);
+    EXPECT_EQ(rig.host.actions, (QStringList{"fadeall", "stopall"}));
+}
+
+TEST_F(Interpreter, RepliesGoBackAsTextAndAsOsc) {
+    rig.host.path = QStringLiteral("/shows/Bühne/show.cue");
+    const struct {
+        const char* command;
+        QByteArray text;
+        const char* address;
+        QString argument;
+    } cases[] = {
+        {"ping", "/reply/ping pong", "/reply/ping", "pong"},
+        {"Version", "/reply/version RO Dodiraz Avuz " + QByteArray(kVersion), "/reply/version",
+         QStringLiteral("RO Dodiraz Avuz ") + QString::fromLatin1(kVersion)},
+        {"cuefile", QStringLiteral("/reply/cuefile \"/shows/Bühne/show.cue\"").toUtf8(),
+         "/reply/cuefile", QStringLiteral("\"/shows/Bühne/show.cue\"")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        rig.sendOsc(QStringLiteral("/vxsound"), QString::fromUtf8(c.command));
+        // Plain text back to the sender of the datagram.
+        EXPECT_EQ(RemoteRig::nextDatagram(rig.client), c.text);
+        // OSC to the reply host: a bundle with time tag 1 holding one message.
+        const QByteArray osc = RemoteRig::nextDatagram(rig.replyHost);
+        ASSERT_TRUE(osc.startsWith(Hex("23 62 75 6e 64 6c 65 00 00 00 00 00 00 00 00 01")));
+        auto packet = TOSCPacket::Unpack(osc);
+        ASSERT_TRUE(packet);
+        TOSCMessage* m = packet->MatchAddress(QString::fromUtf8(c.address));
+        ASSERT_TRUE(m);
+        ASSERT_EQ(m->ArgumentCount(), 1);
+        EXPECT_EQ(QString::fromUtf8(m->GetArgument(0)), c.argument);
+    }
+    // The ping reply, byte by byte.
+    rig.sendOsc(QStringLiteral("/vxsound"), QStringLiteral("ping"));
+    RemoteRig::nextDatagram(rig.client);
+    EXPECT_EQ(RemoteRig::nextDatagram(rig.replyHost),
+              Bundle({Str("/reply/ping\0", 12) + Str(",s\0\0", 4) + Str("pong\0\0\0\0", 8)}));
+}
+
+TEST(UrlEncode, KeepsTheSafeCharactersAndEncodesTheRest) {
+    const struct {
+        QString in;
+        const char* out;
+    } cases[] = {
+        {QStringLiteral("Q1-Preshow music"), "Q1-Preshow+music"},
+        {QStringLiteral("AZaz09!$'()*-._@"), "AZaz09!$'()*-._@"},
+        {QStringLiteral("a/b?c=d&e%f#g\"h+i~"), "a%2Fb%3Fc%3Dd%26e%25f%23g%22h%2Bi%7E"},
+        {QStringLiteral("Ünder €5"), "%C3%9Cnder+%E2%82%AC5"},
+        {QString(QChar(9)) + QChar(127), "%09%7F"},
+        {QString(), ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UrlEncode(c.in), QString::fromLatin1(c.out)) << c.in.toStdString();
+}
+
+// --- WebSocket -------------------------------------------------------------
+
+class WebRemote : public Interpreter {
+protected:
+    // The messages a client received, collected as they arrive.
+    static std::shared_ptr<QStringList> collect(QWebSocket& s) {
+        auto got = std::make_shared<QStringList>();
+        QObject::connect(&s, &QWebSocket::textMessageReceived,
+                         [got](const QString& m) { got->append(m); });
+        return got;
+    }
+};
+
+TEST_F(WebRemote, LoadSendsTheCueListToTheFirstClientOnly) {
+    FillTable(rig.host.table_,
+              {{"Q1-Preshow music"}, {"Q2-House to half"}, {"Q3 Ünder/50% & more"}});
+    auto first = rig.connectClient();
+    auto second = rig.connectClient();
+    EXPECT_EQ(rig.captions, (QStringList{"!", "!"}));
+    auto got1 = collect(*first);
+    auto got2 = collect(*second);
+
+    second->sendTextMessage(QStringLiteral("load"));
+    ASSERT_TRUE(WaitUntil([&] { return !got1->isEmpty(); }, 3000));
+    EXPECT_EQ(got1->first(), QStringLiteral("3|Q1-Preshow+music|Q2-House+to+half|"
+                                            "Q3+%C3%9Cnder%2F50%25+%26+more"));
+    // Anything but exactly "load" sends an empty message.
+    first->sendTextMessage(QStringLiteral("LOADALL\r\n"));
+    ASSERT_TRUE(WaitUntil([&] { return got1->size() == 2; }, 3000));
+    EXPECT_EQ(got1->at(1), QString());
+    Wait(50);
+    EXPECT_TRUE(got2->isEmpty());
+    // With a client connected, play-like commands leave the done flag clear.
+    first->sendTextMessage(QStringLiteral("goto 2"));
+    ASSERT_TRUE(rig.waitActions(2));
+    EXPECT_FALSE(rig.interpreter.commandDone());
+
+    // Either disconnecting clears the indicator: the interpreter then takes
+    // no client to be connected, although one remains.
+    second->close();
+    ASSERT_TRUE(WaitUntil([&] { return rig.web.connectionCount() == 1; }, 3000));
+    EXPECT_EQ(rig.captions.last(), QString());
+    EXPECT_FALSE(rig.replies.webClientConnected());
+    rig.host.actions.clear();
+    first->sendTextMessage(QStringLiteral("load"));
+    Wait(200);
+    EXPECT_EQ(got1->size(), 2);
+}
+
+TEST_F(WebRemote, NextMessagesFollowEveryPreparedRow) {
+    auto client = rig.connectClient();
+    auto got = collect(*client);
+    rig.host.onClick = [this](int row) { rig.interpreter.webRemoteNext(row); };
+    client->sendTextMessage(QStringLiteral("goto 5"));
+    client->sendTextMessage(QStringLiteral("next"));
+    client->sendTextMessage(QStringLiteral("back"));
+    ASSERT_TRUE(WaitUntil([&] { return got->size() == 3; }, 3000));
+    EXPECT_EQ(*got, (QStringList{"next4", "next5", "next4"}));
+}
+
+TEST_F(WebRemote, HostileClientsLeaveTheServerWorking) {
+    auto client = rig.connectClient();
+    auto got = collect(*client);
+
+    // Binary messages are ignored; the connection stays.
+    client->sendBinaryMessage(QByteArray(1000, '\x01'));
+    // Fragmented text frames are put together.
+    client->setOutgoingFrameSize(2);
+    client->sendTextMessage(QStringLiteral("load"));
+    ASSERT_TRUE(WaitUntil([&] { return got->size() == 1; }, 3000));
+    EXPECT_TRUE(got->first().startsWith(QStringLiteral("20|Q1-Preshow+music|")));
+    client->setOutgoingFrameSize(1 << 20);
+
+    // A message over the limit closes that connection only.
+    client->sendTextMessage(QString(WebRemoteServer::kMaxMessageBytes + 10, QLatin1Char('a')));
+    ASSERT_TRUE(
+        WaitUntil([&] { return client->state() == QAbstractSocket::UnconnectedState; }, 5000));
+    EXPECT_EQ(rig.web.connectionCount(), 0);
+
+    // A flood of commands: nothing queues beyond its bound and all end.
+    auto flood = rig.connectClient();
+    rig.host.actions.clear();
+    for (int i = 0; i < 2000; ++i)
+        flood->sendTextMessage(QStringLiteral("fade"));
+    ASSERT_TRUE(WaitUntil([&] { return rig.host.actions.size() == 2000; }, 20000));
+    EXPECT_LE(rig.interpreter.queuedCommands(), CommandInterpreter::kMaxQueued);
+}
+
+TEST_F(WebRemote, AClientThatNeverReadsIsNotQueuedWithoutBound) {
+    // A raw client: the handshake, then it never reads again.
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress::LocalHost, rig.web.port());
+    ASSERT_TRUE(WaitUntil([&] { return raw.state() == QAbstractSocket::ConnectedState; }, 3000));
+    raw.setReadBufferSize(1);
+    raw.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+              "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+              "Sec-WebSocket-Version: 13\r\n\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return rig.web.connectionCount() == 1; }, 3000));
+    const QString big(100 * 1024, QLatin1Char('x'));
+    for (int i = 0; i < 300; ++i) {
+        rig.web.sendToFirst(big);
+        Wait(1);
+    }
+    EXPECT_LE(rig.web.unsentBytes(), WebRemoteServer::kMaxUnsentBytes + 200 * 1024);
+    // The server still serves other clients.
+    auto other = rig.connectClient();
+    EXPECT_EQ(other->state(), QAbstractSocket::ConnectedState);
+}
+
+// --- UDP ---------------------------------------------------------------------
+
+TEST_F(Interpreter, HostileDatagramsLeaveTheListenerWorking) {
+    QByteArray noise(65507, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 7919) >> 3);
+    const QByteArray datagrams[] = {
+        QByteArray(),                                               // empty
+        QByteArray(65507, '/'),                                     // the largest, no NUL
+        noise,                                                      // the largest, noise
+        Str("/vxsound\0\0\0\0,s\0\0\x05", 16),                      // string runs past the end
+        Str("#bundle\0", 8) + Be32(0) + Be32(1) + Be32(0x7fffffff), // element past the end
+        Str("play 3"),                                              // plain text
+    };
+    for (const QByteArray& d : datagrams)
+        rig.sendRaw(d);
+    Wait(200);
+    EXPECT_TRUE(rig.host.actions.isEmpty());
+    // Every datagram made its sender the reply peer; the listener still answers.
+    rig.sendOsc(QStringLiteral("/vxsound"), QStringLiteral("ping"));
+    EXPECT_EQ(RemoteRig::nextDatagram(rig.client), QByteArray("/reply/ping pong"));
+}
+
+TEST_F(Interpreter, APacketOfManyCommandsIsCut) {
+    QString packet;
+    for (int i = 0; i < 100; ++i)
+        packet += QStringLiteral("stop") + RS;
+    rig.sendOsc(QStringLiteral("/vxsound"), packet);
+    rig.waitActions(CommandInterpreter::kMaxCommandsPerPacket);
+    Wait(200);
+    EXPECT_EQ(rig.host.actions.size(), CommandInterpreter::kMaxCommandsPerPacket);
+}
+
+TEST(UdpEndpoints, ListenPortInUseIsReported) {
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
+    UdpEndpoints udp;
+    QString error;
+    EXPECT_FALSE(udp.startListener(holder.localPort(), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(udp.listening());
+    // No reply peer: replies are skipped without harm.
+    udp.sendUdpReply("x");
+}
+
+TEST(UdpEndpoints, OscCommandCueGoesOutAsABundle) {
+    QUdpSocket target;
+    ASSERT_TRUE(target.bind(QHostAddress::LocalHost, 0));
+    UdpEndpoints udp;
+    playback::OscSender& sender = udp;
+    EXPECT_TRUE(sender.send(QStringLiteral("/light/go"), QStringLiteral("12"),
+                            QStringLiteral("127.0.0.1"), target.localPort()));
+    EXPECT_EQ(RemoteRig::nextDatagram(target),
+              Bundle({Str("/light/go\0\0\0", 12) + Str(",s\0\0", 4) + Str("12\0\0", 4)}));
+}
+
+TEST(UdpEndpoints, MixerTextIsEncodedForTheMixer) {
+    QUdpSocket mixer;
+    ASSERT_TRUE(mixer.bind(QHostAddress::LocalHost, 0));
+    UdpEndpoints udp;
+    udp.setMixerTarget(QStringLiteral("127.0.0.1"), mixer.localPort());
+    udp.sendMixerText(QStringLiteral("/ch/01/mix/on ,i 1"));
+    EXPECT_EQ(RemoteRig::nextDatagram(mixer),
+              Str("/ch/01/mix/on\0\0\0", 16) + Str(",i\0\0", 4) + Hex("00 00 00 01"));
+}
+
+} // namespace
