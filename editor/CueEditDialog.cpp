@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 
 #include "core/Helpers.h"
@@ -61,6 +62,8 @@ CueEditDialog::CueEditDialog(EditorHost& host, QWidget* parent) : QDialog(parent
     fileFilter_ = kSoundFilter + QStringLiteral("|All Files (*.*)|*");
     w_.Edit2->setAcceptDrops(true);
     w_.Edit2->installEventFilter(this);
+    for (QLineEdit* e : {w_.Edit1, w_.MixTime, w_.fadetime, w_.starttime, w_.Stoptime})
+        e->installEventFilter(this);
     setOptions(options_);
     connectControls();
 }
@@ -534,6 +537,10 @@ void CueEditDialog::browse() {
 }
 
 bool CueEditDialog::eventFilter(QObject* watched, QEvent* event) {
+    // Entering one of the main text fields selects its whole text.
+    if (event->type() == QEvent::FocusIn)
+        if (auto* e = qobject_cast<QLineEdit*>(watched))
+            QTimer::singleShot(0, e, &QLineEdit::selectAll);
     if (watched == w_.Edit2 && event->type() == QEvent::DragEnter) {
         auto* e = static_cast<QDragEnterEvent*>(event);
         if (e->mimeData()->hasUrls()) {
@@ -633,6 +640,14 @@ void CueEditDialog::prepare(const EditRequest& request) {
         // Edit: the colour lists take the row's colours.
         f.textColor = request.record.integer(show::Field::TextColor);
         f.bgndColor = request.record.integer(show::Field::BgndColor);
+        if (!request.record.text(show::Field::Device).isEmpty() &&
+            f.device >= options_.deviceNames.size()) {
+            f.device = f.monoDevice = 0;
+            tell(QStringLiteral("Missing Audio Device"),
+                 QStringLiteral(
+                     "Unable to set the output device. Please check the Cue and the Device list."),
+                 MsgKind::Error);
+        }
     }
     loading_ = true;
     setForm(f);

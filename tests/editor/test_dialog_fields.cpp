@@ -192,3 +192,10 @@ TEST(TypeLayout, FileFieldCaptions) {
     EXPECT_FALSE(editor::layoutForType("4").netVideoGroup);
     EXPECT_TRUE(editor::layoutForType("8").netVideoGroup);
 }
+
+TEST_F(EditorTest, ACueOnADeviceThatIsNotListedFallsBackToTheFirst) {
+    open({RawRecord::sound("One", "a.wav").text(340, "7")});
+    edit(0);
+    EXPECT_EQ(titles(), std::vector<QString>{"Missing Audio Device"});
+    EXPECT_EQ(dialog->widgets().cardpick->currentIndex(), 0);
+}

@@ -128,11 +128,15 @@ TEST_F(EditorTest, VideoCuesCarryTheirTimesInTheFileName) {
         f.endLeft = 100;
         f.stopTime = "90";
         f.endsInImage = true;
+        f.videoLeft = "250"; // out of range: held at 100
+        f.videoBottom = "";  // empty: 0
     });
     ASSERT_TRUE(dialog->SaveClicked());
     EXPECT_TRUE(prompts.asked.empty()) << prompts.asked[0].text.toStdString();
     EXPECT_EQ(recordAt(1).text(Field::FileName), "clip.mp4;0,90,90");
     EXPECT_DOUBLE_EQ(recordAt(1).real(Field::StopTime), 90);
+    EXPECT_EQ(recordAt(1).integer(Field::VideoLeft), 100);
+    EXPECT_EQ(recordAt(1).integer(Field::VideoBottom), 0);
 
     // A picture without a stop point stops at 99999.
     add(EditMode::Add, 2);

@@ -33,6 +33,13 @@ TEST_F(EditorTest, RefusedSavesShowTheirMessageAndWriteNothing) {
              f.description.clear();
          },
          "Could not Save", "You need both a Cue line and a File Name."},
+        {"every field empty",
+         [](auto& f, auto&) {
+             f = editor::CueForm{};
+             f.cueCall.clear(), f.mixTime.clear(), f.videoLeft.clear(), f.videoTop.clear();
+             f.videoRight.clear(), f.videoBottom.clear(), f.position = "2";
+         },
+         "Could not Save", "You need both a Cue line and a File Name."},
         {"no file", [](auto& f, auto&) { f.fileField.clear(); }, "Could not Save",
          "You need both a Cue line and a File Name."},
         {"missing sound file", [](auto& f, auto&) { f.fileField = "nothere.wav"; }, "Missing File",
