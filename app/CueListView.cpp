@@ -29,7 +29,6 @@ CueListView::CueListView(ListSelection& selection, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setContextMenuPolicy(Qt::PreventContextMenu);
-    setAutoScroll(false);
     setWordWrap(false);
     setShowGrid(true);
     verticalHeader()->hide();

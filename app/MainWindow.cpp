@@ -28,6 +28,7 @@
 #include <QWheelEvent>
 
 #include "app/Colors.h"
+#include "app/CueListDisplay.h"
 #include "app/CueListModel.h"
 #include "app/MainPlayerView.h"
 #include "app/RemoteSubsystem.h"
@@ -120,42 +121,31 @@ void MainWindow::create() {
     cueGroup_ = new QGroupBox(central);
     cueGroup_->setObjectName(QStringLiteral("CueListGroup"));
     auto* groupLayout = new QVBoxLayout(cueGroup_);
-    cueList_ = new QTableView(cueGroup_);
-    cueList_->setObjectName(QStringLiteral("Cuelist"));
+    cueList_ = new CueListView(listSelection_, cueGroup_);
     model_ = new CueListModel(show_.table(), this);
-    cueList_->setModel(model_);
-    cueList_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cueList_->setSelectionMode(QAbstractItemView::SingleSelection);
-    cueList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cueList_->verticalHeader()->hide();
-    cueList_->horizontalHeader()->hide();
-    cueList_->setShowGrid(true);
+    cueList_->setCueModel(model_);
     groupLayout->addWidget(cueList_);
     layout->addWidget(cueGroup_, 1);
     transport_ = new TransportBar(central);
     layout->addWidget(transport_);
     setCentralWidget(central);
 
-    // 8. Cue list font and row height: 1.8 times the font height, at least 24.
-    const FontSpec& fs = settings_.font;
-    QFont listFont(fs.name, fs.size);
-    listFont.setBold(fs.style & FontSpec::Bold);
-    listFont.setItalic(fs.style & FontSpec::Italic);
-    listFont.setUnderline(fs.style & FontSpec::Underline);
-    listFont.setStrikeOut(fs.style & FontSpec::StrikeOut);
-    cueList_->setFont(listFont);
-    const int rowHeight =
-        std::max(24, static_cast<int>(std::lround(QFontMetrics(listFont).height() * 1.8)));
-    cueList_->verticalHeader()->setDefaultSectionSize(rowHeight);
-    cueList_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-
-    // 10. Initial column widths: the description fills what the others leave.
-    const int widths[CueListModel::kColumns] = {56, 18, 0, 40, 70, 48};
-    for (int c = 0; c < CueListModel::kColumns; ++c)
-        if (c != CueListModel::Description)
-            cueList_->setColumnWidth(c, Scale(widths[c]));
-    cueList_->horizontalHeader()->setSectionResizeMode(CueListModel::Description,
-                                                       QHeaderView::Stretch);
+    // 8. Cue list font and row height; 10. the column widths of the run mode.
+    cueList_->setListFont(fontOfSpec(settings_.font));
+    cueList_->followRunMode(&settings_.runMode);
+    cueListDisplay_ = new CueListDisplay(
+        {central, cueList_, cueGroup_, clockLabel_, transport_}, settings_,
+        [this] {
+            if (!show_.path().isEmpty())
+                ReadCues();
+        },
+        [this](int color) {
+            if (playerView_)
+                playerView_->setClockFontColor(color);
+        },
+        this);
+    connect(cueList_, &CueListView::editRequested, this, [this] { EditClick(); });
+    connect(cueList_, &CueListView::deleteRequested, this, [this] { DeleteClick(); });
 
     // 11. Caption, recent files.
     setWindowTitle(kCaptionPrefix + QStringLiteral("Please Open your Cue file"));
@@ -193,6 +183,8 @@ void MainWindow::create() {
     connect(&clockTimer_, &QTimer::timeout, this, &MainWindow::tickClock);
     clockTimer_.start();
     tickClock();
+
+    cueListDisplay_->SetColor();
 
     if (logLevel() > 0)
         Log(QStringLiteral("Main loaded."));
@@ -235,6 +227,7 @@ void MainWindow::buildMenus() {
         connect(curveActions_[i], &QAction::triggered, this, [this, i] { setVolumeCurve(i); });
     }
     curveActions_[std::clamp(settings_.volumeCurve, 0, 2)]->setChecked(true);
+    cueListDisplay_->buildMenus(options);
 }
 
 // Arming and GO: the player acts on the grid's selection; the Play button,
@@ -248,6 +241,7 @@ void MainWindow::createPlayer() {
             selectingFromPlayer_ = true;
             selectRow(row);
             selectingFromPlayer_ = false;
+            cueList_->Scroll();
         },
         [this] { cueList_->setFocus(); });
     services_.player =
@@ -263,6 +257,10 @@ void MainWindow::createPlayer() {
     connect(cueList_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { CuelistRowChanged(current.row()); });
     connect(cueList_, &QAbstractItemView::doubleClicked, this, [this] { CuelistDblClick(); });
+    connect(cueList_, &CueListView::rowClicked, this, [this](int row) {
+        services_.player->setSelectedRow(row);
+        services_.player->ClickCueList();
+    });
     playback::Player* p = services_.player.get();
     services_.playlist =
         std::make_unique<playback::Playlist>(*p, *services_.audio, show_.table(), *playerView_);
@@ -299,7 +297,9 @@ void MainWindow::createPlayer() {
 }
 
 void MainWindow::CuelistRowChanged(int row) {
-    if (selectingFromPlayer_ || !services_.player || !show_.table().isRow(row))
+    // A click arms through the list's rowClicked, with its wait.
+    if (selectingFromPlayer_ || cueList_->selectingByMouse() || !services_.player ||
+        !show_.table().isRow(row))
         return;
     services_.player->setSelectedRow(row);
     services_.player->CueListClicked();
@@ -309,6 +309,7 @@ void MainWindow::CuelistDblClick() {
     playback::Player& p = *services_.player;
     WaitUntil([&p] { return p.state().cueReady; }, 5000);
     p.state().cueReady = true;
+    playerView_->setBusyCursor(false);
     if (!p.state().unplayable)
         p.PlayaFile(QStringLiteral("Dbl click"), true);
 }

@@ -9,6 +9,8 @@
 
 #include "app/AppSettings.h"
 #include "app/CommandLine.h"
+#include "app/CueListView.h"
+#include "app/ListSelection.h"
 #include "app/Services.h"
 #include "app/Subsystem.h"
 #include "show/CueTypes.h"
@@ -23,6 +25,7 @@ class QSlider;
 
 namespace tessaly {
 
+class CueListDisplay;
 class CueListModel;
 class MainPlayerView;
 class RemoteSubsystem;
@@ -66,15 +69,12 @@ public:
 
     // Selection state of the cue list: the highlighted row, its saved
     // background colour and the Shift range.
-    struct ListSelection {
-        int highlighted = -1;
-        int savedColor = 0;
-        int rangeStart = -1;
-        int rangeEnd = -1;
-        bool shiftAtMouseDown = false;
-        bool rangeSelected = false;
-    };
+    using ListSelection = tessaly::ListSelection;
     ListSelection& listSelection() { return listSelection_; }
+    // The cue list grid (its run-mode setter, SetColor, ColorLines, Scroll)
+    // and the display's scheme, font and clock colour commands.
+    CueListView* cueListView() const { return cueList_; }
+    CueListDisplay* cueListDisplay() const { return cueListDisplay_; }
 
 signals:
     // Emitted once the first activation has run (auto-open included).
@@ -117,7 +117,8 @@ private:
     std::vector<std::unique_ptr<Subsystem>> subsystems_;
 
     CueListModel* model_ = nullptr;
-    QTableView* cueList_ = nullptr;
+    CueListView* cueList_ = nullptr;
+    CueListDisplay* cueListDisplay_ = nullptr;
     QGroupBox* cueGroup_ = nullptr;
     QLabel* clockLabel_ = nullptr;
     QTimer clockTimer_;

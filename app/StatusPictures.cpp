@@ -34,7 +34,7 @@ int statusPictureIndex(const StatusFacts& f, bool buildStatic) {
         (f.type == QLatin1String("4") || f.type == QLatin1String("5")))
         picture = XFadeVideo;
     if (f.fileName == QLatin1String("0") || f.cueAction == QLatin1String("5"))
-        picture = buildStatic ? WaitStatic : Wait;
+        picture = buildStatic ? WaitCueStatic : WaitCue;
     if (f.autoPlay == QLatin1String("1"))
         picture = buildStatic ? AutoPlayStatic : AutoPlay;
     if (f.timeLine)
@@ -166,9 +166,9 @@ QPixmap statusPicture(int index, int size, qreal devicePixelRatio) {
         p.translate(-8, -8);
         crossFade(p);
         break;
-    case Wait:
-    case WaitStatic:
-        hourglass(p, index == Wait);
+    case WaitCue:
+    case WaitCueStatic:
+        hourglass(p, index == WaitCue);
         break;
     case AutoPlay:
     case AutoPlayStatic:

@@ -27,8 +27,8 @@ namespace StatusPicture {
 constexpr int None = -1;
 constexpr int XFadeSound = 0;
 constexpr int XFadeVideo = 1;
-constexpr int Wait = 2;
-constexpr int WaitStatic = 3; // Build/Static run mode
+constexpr int WaitCue = 2;
+constexpr int WaitCueStatic = 3; // Build/Static run mode
 constexpr int AutoPlay = 4;
 constexpr int AutoPlayStatic = 5; // Build/Static: selecting it does not play it
 constexpr int AdvanceAtStart = 6;

@@ -13,6 +13,7 @@
 #include "app/CommandLine.h"
 #include "app/InstanceGuard.h"
 #include "app/MainWindow.h"
+#include "app/Screenshot.h"
 #include "app/SignalBridge.h"
 #include "app/Splash.h"
 #include "app/Styles.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+    const QString screenshotFile = takeScreenshotOption(args);
     const CommandLine cl = parseCommandLine(args);
     if (cl.version) {
         std::printf("tessaly %s\n", kVersion);
@@ -116,6 +118,8 @@ int main(int argc, char** argv) {
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { setApplicationTerminating(true); });
 
     // 4. Splash away, window up, event loop.
+    if (!screenshotFile.isEmpty())
+        arrangeScreenshot(window, screenshotFile);
     window.show();
     splash.close();
     return app.exec();
