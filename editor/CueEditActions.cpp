@@ -44,6 +44,7 @@ bool CueEditDialog::SaveClicked() {
     const CheckOutcome out = checkForSave(f, s, ctx);
     setForm(f);
     applyFileState(s);
+    applyLabelText();
     if (!out.ok) {
         saveFailed_ = true;
         focusField(out.focus);

@@ -425,6 +425,9 @@ void CueEditDialog::updateStartStopVisibility() {
     w_.starttime->setVisible(media || show::isVideoCode(currentCode()));
     w_.Stoptime->setVisible(media || show::isVideoCode(currentCode()));
     w_.btnSetup->setVisible(playback::IsVideo(file) || playback::IsPicture(file));
+    // Only a video can end in its last image; a picture stays until it is stopped.
+    w_.EndBlk->setEnabled(playback::IsVideo(file));
+    w_.Endpict->setEnabled(playback::IsVideo(file));
 }
 
 void CueEditDialog::focusField(FormField field) {
@@ -588,7 +591,6 @@ void CueEditDialog::cueactionCloseUp() {
     if (closeRequested && closeAllowed_)
         closeDialog(true);
     markModified();
-    editModified_ = editModified_ || editShown_;
 }
 
 void CueEditDialog::autoadvCloseUp() {

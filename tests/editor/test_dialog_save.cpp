@@ -96,7 +96,14 @@ TEST_F(EditorTest, InsertMovesLaterCuesAndFixesTheirReferences) {
     open({RawRecord::sound("One", "a.wav"), RawRecord::sound("Two", "b.wav"),
           RawRecord::sound("Three", "c.wav"), controlCue("Fade 3", 3), midi, timedOn1});
     const QByteArray before = bytes();
-    add(EditMode::Insert, 2);
+    editor::EditRequest req;
+    req.mode = EditMode::Insert;
+    req.row = 2;
+    req.record = fromRaw(newDefaults());
+    req.caption = "Inserting a new Cue";
+    EXPECT_FALSE(dialog->openCue(req)); // Insert is not modal: it returns at once
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->isModal());
     EXPECT_EQ(dialog->widgets().Cuenum->text(), "3");
     change([](editor::CueForm& f) {
         f.description = "Inserted";
@@ -189,4 +196,23 @@ TEST_F(EditorTest, CharactersTheCueFileCannotHoldAreRefusedByName) {
         << prompts.asked[0].text.toStdString();
     EXPECT_EQ(bytes(), before);
     EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(EditorTest, AFolderBecomesAPlayList) {
+    QDir(dir.path()).mkdir("music");
+    for (const char* name : {"b.mp3", "a.wav", ".hidden.mp3", "c.MP3", "notes.txt"})
+        writeFile(dir.filePath(QStringLiteral("music/") + QLatin1String(name)), "data");
+    open({RawRecord::sound("One", "a.wav")});
+    add(EditMode::Add, 1);
+    change([](editor::CueForm& f) {
+        f.description = "All the music";
+        f.fileField = "music/";
+    });
+    prompts.answer(BtnYes);
+    ASSERT_TRUE(dialog->SaveClicked());
+    EXPECT_EQ(titles(), std::vector<QString>{"No Sound file selected"});
+    EXPECT_EQ(recordAt(1).text(Field::FileName), "music/playlist.m3u");
+    const QString folder = QDir(dir.filePath("music")).absolutePath();
+    EXPECT_EQ(QString::fromUtf8(readFile(dir.filePath("music/playlist.m3u"))),
+              folder + "/b.mp3\n" + folder + "/c.MP3\n" + folder + "/a.wav\n");
 }
