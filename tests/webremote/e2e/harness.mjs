@@ -200,7 +200,9 @@ export class Tessaly {
 
     async start() {
         // Written afresh each time: shutdown rewrites the settings file.
-        writeFileSync(this.ini, '[Settings]\nWebRemoteServerAtStart=1\nLogging=1\n');
+        // Its OSC listener on a free port keeps it clear of other tests.
+        writeFileSync(this.ini, '[Settings]\nWebRemoteServerAtStart=1\nLogging=1\nOSCListen=' +
+                                    (await freePort()) + '\n');
         this.proc = spawn(this.binary,
                           ['--batch', '--audio', 'null', '--settings', this.ini, this.cueFile],
                           { cwd: this.dir, stdio: ['ignore', 'ignore', 'pipe'],

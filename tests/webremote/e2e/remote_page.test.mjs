@@ -212,38 +212,47 @@ describe('web remote page', () => {
         }
     });
 
-    test('fits a phone: layout, touch targets, no sideways scrolling; screenshot', async () => {
+    test('fits phones upright and sideways: layout, touch targets, no sideways scrolling',
+         async () => {
         const t = await connectedPhone();
         try {
             t.tessaly.sendNext(1);
             await waitForLog(t.page, 'Next 1');
-            const box = await t.page.evaluate(() => {
-                const r = (id) => document.getElementById(id).getBoundingClientRect();
-                const buttons = [...document.querySelectorAll('#buttonRegion button')]
-                    .map((b) => b.getBoundingClientRect());
-                const rows = [...document.querySelectorAll('#Grid1 tr')]
-                    .map((tr) => tr.getBoundingClientRect().height);
-                return {
-                    vw: innerWidth, vh: innerHeight, outer: r('outer'), grid: r('gridRegion'),
-                    buttons: r('buttonRegion'), memo: r('memo1'),
-                    minButtonW: Math.min(...buttons.map((b) => b.width)),
-                    minButtonH: Math.min(...buttons.map((b) => b.height)),
-                    minRowH: Math.min(...rows),
-                    scrollW: document.documentElement.scrollWidth,
-                };
-            });
-            const near = (a, b, what) => assert.ok(Math.abs(a - b) <= 1.5, what + ': ' + a + ' vs ' + b);
-            near(box.outer.width, box.vw * 0.9, 'outer width');
-            near(box.outer.height, box.vh * 0.95, 'outer height');
-            near(box.outer.left, (box.vw - box.outer.width) / 2, 'centred across');
-            near(box.outer.top, (box.vh - box.outer.height) / 2, 'centred down');
-            near(box.grid.height, box.outer.height / 3, 'grid in the top third');
-            near(box.buttons.top, box.grid.bottom + 4, 'buttons 4 px below the grid');
-            assert.ok(box.memo.top >= box.buttons.bottom, 'log box below the buttons');
-            assert.ok(box.minButtonW >= 44 && box.minButtonH >= 44, 'button touch targets');
-            assert.ok(box.minRowH >= 44, 'row touch targets');
-            assert.ok(box.scrollW <= box.vw, 'no sideways scrolling');
             await t.page.screenshot({ path: path.join(screenshotDir, 'webremote-phone-standin.png') });
+            for (const viewport of [{ width: 390, height: 844 }, { width: 844, height: 390 },
+                                    { width: 320, height: 568 }, { width: 568, height: 320 }]) {
+                const name = viewport.width + 'x' + viewport.height;
+                await t.page.setViewportSize(viewport);
+                const box = await t.page.evaluate(() => {
+                    const r = (id) => document.getElementById(id).getBoundingClientRect();
+                    const buttons = [...document.querySelectorAll('#buttonRegion button')];
+                    const rects = buttons.map((b) => b.getBoundingClientRect());
+                    const rows = [...document.querySelectorAll('#Grid1 tr')]
+                        .map((tr) => tr.getBoundingClientRect().height);
+                    return {
+                        vw: innerWidth, vh: innerHeight, outer: r('outer'), grid: r('gridRegion'),
+                        buttons: r('buttonRegion'), memo: r('memo1'),
+                        minButtonW: Math.min(...rects.map((b) => b.width)),
+                        minButtonH: Math.min(...rects.map((b) => b.height)),
+                        minRowH: Math.min(...rows),
+                        clipped: buttons.filter((b) => b.scrollWidth > b.clientWidth).map((b) => b.id),
+                        scrollW: document.documentElement.scrollWidth,
+                    };
+                });
+                const near = (a, b, what) =>
+                    assert.ok(Math.abs(a - b) <= 1.5, name + ' ' + what + ': ' + a + ' vs ' + b);
+                near(box.outer.width, box.vw * 0.9, 'outer width');
+                near(box.outer.height, box.vh * 0.95, 'outer height');
+                near(box.outer.left, (box.vw - box.outer.width) / 2, 'centred across');
+                near(box.outer.top, (box.vh - box.outer.height) / 2, 'centred down');
+                near(box.grid.height, box.outer.height / 3, 'grid in the top third');
+                near(box.buttons.top, box.grid.bottom + 4, 'buttons 4 px below the grid');
+                assert.ok(box.memo.top >= box.buttons.bottom, name + ': log box below the buttons');
+                assert.ok(box.minButtonW >= 44 && box.minButtonH >= 44, name + ': button targets');
+                assert.ok(box.minRowH >= 44, name + ': row targets');
+                assert.deepEqual(box.clipped, [], name + ': captions fit their buttons');
+                assert.ok(box.scrollW <= box.vw, name + ': no sideways scrolling');
+            }
         } finally {
             await t.close();
         }

@@ -44,7 +44,7 @@ after(async () => {
         rmSync(dir, { recursive: true, force: true });
 });
 
-test('the page drives tessaly: cue list, goto, play, "next", reconnection', async () => {
+test('the page drives tessaly: cue list, goto, Play, Next, "next", reconnection', async () => {
     const context = await browser.newContext(PHONE);
     const page = await context.newPage();
     try {
@@ -62,10 +62,14 @@ test('the page drives tessaly: cue list, goto, play, "next", reconnection', asyn
         await waitForLog(page, 'Next 2');
         assert.deepEqual(await activeRows(page), [2]);
 
-        // Play runs it and the selection moves on to the fourth row.
+        // Play runs it (its cues do not advance by themselves); Next plays
+        // the one after it, and tessaly's "next" moves the highlight.
         await page.tap('#btnPlay');
-        await tessaly.waitForLog('WSRcvd: play');
+        await tessaly.waitForLog('Playing 3 ');
+        await page.tap('#btnNext');
+        await tessaly.waitForLog('WSRcvd: next');
         await waitForLog(page, 'Next 3');
+        await tessaly.waitForLog('Playing 4 ');
         assert.deepEqual(await activeRows(page), [3]);
         await page.screenshot({ path: path.join(screenshotDir, 'webremote-phone.png') });
 
@@ -88,6 +92,11 @@ test('the page drives tessaly: cue list, goto, play, "next", reconnection', asyn
         await waitFor(async () => (await logLines(page)).filter((l) => l === 'Connected').length === 2,
                       'the second connection');
         assert.ok(!(await logLines(page)).some((l) => l.startsWith('Not sent')));
+    } catch (e) {
+        // What both sides saw, for the failure report.
+        console.log('page log (newest first):\n' + (await logLines(page)).join('\n'));
+        console.log('tessaly log:\n' + tessaly.log() + '\ntessaly stderr:\n' + tessaly.err);
+        throw e;
     } finally {
         await context.close();
     }
