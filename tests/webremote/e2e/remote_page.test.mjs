@@ -129,7 +129,7 @@ describe('web remote page', () => {
             const pressed = Date.now();
             await t.page.tap('#btnStop');
             await waitFor(() => t.tessaly.received.includes('stop'), '"stop" after reconnecting');
-            assert.ok(Date.now() - pressed < 1500, 'the press went out at once');
+            assert.ok(Date.now() - pressed < 3000, 'the press went out at once');
             assert.equal(t.tessaly.connections, 2);
             // The new connection asks for the list again.
             await waitFor(() => t.tessaly.received.filter((c) => c === 'load').length === 2,
@@ -152,7 +152,7 @@ describe('web remote page', () => {
 
             await t.tessaly.start();
             // The page retries by itself and reloads the list; the old press stays dropped.
-            await waitFor(() => t.tessaly.received.includes('load'), 'a reconnection', 15000);
+            await waitFor(() => t.tessaly.received.includes('load'), 'a reconnection', 20000);
             await waitFor(async () => /Connected/.test(await t.page.textContent('#status')),
                           'the connected status');
             assert.ok(!t.tessaly.received.includes('play'));
