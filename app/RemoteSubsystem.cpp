@@ -90,8 +90,9 @@ void RemoteSubsystem::start(StartContext& c) {
     udp_->setMixerTarget(s.mixerIp, s.mixerPort);
     QString error;
     if (!udp_->startListener(static_cast<quint16>(s.oscListen), &error)) {
-        Log(QStringLiteral("OSC receive port ") + QString::number(s.oscListen) +
-            QStringLiteral(" not available: ") + error);
+        if (logLevel() > 0)
+            Log(QStringLiteral("OSC receive port ") + QString::number(s.oscListen) +
+                QStringLiteral(" not available: ") + error);
         ask(QStringLiteral("OSC Network problem"),
             QStringLiteral("The OSC receive port ") + QString::number(s.oscListen) +
                 QStringLiteral(" is already in use."),
@@ -174,8 +175,9 @@ void RemoteSubsystem::startWebServer() {
         return;
     }
     webEnabled_ = false;
-    Log(QStringLiteral("Web remote port ") + QString::number(webPort_) +
-        QStringLiteral(" not available: ") + error);
+    if (logLevel() > 0)
+        Log(QStringLiteral("Web remote port ") + QString::number(webPort_) +
+            QStringLiteral(" not available: ") + error);
     ask(QStringLiteral("Web Remote problem"),
         QStringLiteral("The web remote port ") + QString::number(webPort_) +
             QStringLiteral(" is already in use."),
@@ -191,7 +193,7 @@ void RemoteSubsystem::EnableWebRemote1Click(bool checked) {
         webRemoteAction_->setChecked(checked);
     if (checked) {
         QString error;
-        if (!program_->start(&error))
+        if (!program_->start(&error) && logLevel() > 0)
             Log(QStringLiteral("VXPremote not started: ") + error);
         startWebServer();
     } else {
