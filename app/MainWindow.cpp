@@ -29,6 +29,7 @@
 
 #include "app/Colors.h"
 #include "app/CueListDisplay.h"
+#include "app/CueListEditing.h"
 #include "app/CueListModel.h"
 #include "app/MainPlayerView.h"
 #include "app/RemoteSubsystem.h"
@@ -150,6 +151,9 @@ void MainWindow::create() {
     // 11. Caption, recent files.
     setWindowTitle(kCaptionPrefix + QStringLiteral("Please Open your Cue file"));
     buildMenus();
+    // The "Cue List " group's commands, the edit dialog and dropped files.
+    cueListEditing_ = std::make_unique<CueListEditing>(*this, settings_, settingsPath_);
+    layout->insertWidget(layout->indexOf(transport_), cueListEditing_->group());
 
     // 7. The current cue file: the last one, or the one named on the command line.
     show_.setProgramFolder(QCoreApplication::applicationDirPath());
@@ -379,13 +383,25 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-// The cue list commands are filled in by the list-editing code.
-void MainWindow::AddClick() {}
-void MainWindow::InsertClick() {}
-void MainWindow::EditClick() {}
-void MainWindow::DeleteClick() {}
-void MainWindow::CopyClick() {}
-void MainWindow::PasteClick() {}
+// The cue list commands (app/CueListEditing).
+void MainWindow::AddClick() {
+    cueListEditing_->add();
+}
+void MainWindow::InsertClick() {
+    cueListEditing_->insert();
+}
+void MainWindow::EditClick() {
+    cueListEditing_->edit();
+}
+void MainWindow::DeleteClick() {
+    cueListEditing_->deleteSelected();
+}
+void MainWindow::CopyClick() {
+    cueListEditing_->copy();
+}
+void MainWindow::PasteClick() {
+    cueListEditing_->paste();
+}
 
 void MainWindow::MVolChange(int value) {
     mVolLabel_->setText(QString::number(value));

@@ -26,6 +26,7 @@ class QSlider;
 namespace tessaly {
 
 class CueListDisplay;
+class CueListEditing;
 class CueListModel;
 class MainPlayerView;
 class RemoteSubsystem;
@@ -57,6 +58,8 @@ public:
     void selectRow(int row);
 
     TransportBar* transport() const { return transport_; }
+
+    CueListEditing* cueListEditing() const { return cueListEditing_.get(); }
 
     // Cue list commands: the "Cue List " group buttons, the right button on
     // the list and files dropped on it.
@@ -135,6 +138,8 @@ private:
     bool closed_ = false;
     RemoteSubsystem* remote_ = nullptr; // the remote endpoints, among subsystems_
     ListSelection listSelection_;
+    // Goes before the show: its dialog refers to it.
+    std::unique_ptr<CueListEditing> cueListEditing_;
 };
 
 } // namespace tessaly

@@ -1,0 +1,396 @@
+#include "app/CueListEditing.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QUrl>
+
+#include "app/AppSettings.h"
+#include "app/MainWindow.h"
+#include "core/IniFile.h"
+#include "core/Log.h"
+#include "core/Prompter.h"
+#include "core/Wait.h"
+#include "playback/FileTypes.h"
+#include "playback/Player.h"
+
+namespace tessaly {
+
+using show::CueRecord;
+using show::Field;
+
+// What the cue edit dialog needs from the main window.
+class CueListEditing::Host final : public editor::EditorHost {
+public:
+    explicit Host(MainWindow& window) : window_(window) {}
+    show::Show& show() override { return window_.currentShow(); }
+    void reReadCues() override { window_.ReadCues(); }
+    void requestBackup(bool force) override { window_.requestBackup(force); }
+    void selectRow(int row) override { window_.selectRow(row); }
+
+private:
+    MainWindow& window_;
+};
+
+namespace {
+constexpr int kMaxPathLength = 120;
+} // namespace
+
+CueListEditing::CueListEditing(MainWindow& window, AppSettings& settings, QString settingsPath)
+    : QObject(&window), window_(window), settings_(settings),
+      settingsPath_(std::move(settingsPath)), host_(std::make_unique<Host>(window)) {
+    dialog_ = std::make_unique<editor::CueEditDialog>(*host_, &window);
+    buildGroup();
+    buildRenumberMenu();
+    if (QTableView* list = window_.cueList()) {
+        list->setAcceptDrops(true);
+        list->viewport()->setAcceptDrops(true);
+        list->viewport()->installEventFilter(this);
+    }
+}
+
+CueListEditing::~CueListEditing() = default;
+
+void CueListEditing::buildGroup() {
+    group_ = new QGroupBox(QStringLiteral("Cue List "), &window_);
+    group_->setObjectName(QStringLiteral("cueListGroup"));
+    auto* row = new QHBoxLayout(group_);
+    struct ButtonDef {
+        const char* name;
+        const char* caption;
+        const char* hint;
+        void (MainWindow::*handler)();
+    };
+    const ButtonDef defs[] = {
+        {"btnAdd", "Add", "Add a new cue at the end of the list", &MainWindow::AddClick},
+        {"btnInsert", "Insert", "Insert a new cue at the selected line", &MainWindow::InsertClick},
+        {"btnEdit", "Edit", "Edit the selected cue", &MainWindow::EditClick},
+        {"btnDelete", "Delete", "Delete the selected cue(s)", &MainWindow::DeleteClick},
+        {"btnCopy", "Copy", "Save the selected cue(s) to the scratchpad", &MainWindow::CopyClick},
+        {"btnPaste", "Paste", "Insert the cue(s) from the scratchpad", &MainWindow::PasteClick},
+    };
+    for (const ButtonDef& d : defs) {
+        auto* b = new QPushButton(QString::fromLatin1(d.caption), group_);
+        b->setObjectName(QString::fromLatin1(d.name));
+        b->setToolTip(QString::fromLatin1(d.hint));
+        b->setFocusPolicy(Qt::NoFocus); // the Play key stays with the cue list
+        connect(b, &QPushButton::clicked, this,
+                [this, handler = d.handler] { (window_.*handler)(); });
+        row->addWidget(b);
+    }
+}
+
+void CueListEditing::buildRenumberMenu() {
+    QMenu* parent = nullptr;
+    if (QMenuBar* bar = window_.menuBar())
+        for (QAction* a : bar->actions())
+            if (a->menu() && a->text() == QLatin1String("&Options"))
+                parent = a->menu();
+    renumberMenu_ = parent ? parent->addMenu(QStringLiteral("Renumber Cue Calls"))
+                           : window_.menuBar()->addMenu(QStringLiteral("Renumber Cue Calls"));
+    for (int step : {1, 2, 5, 10})
+        renumberMenu_->addAction(QStringLiteral("By %1").arg(step), this,
+                                 [this, step] { renumber(step); });
+}
+
+QPushButton* CueListEditing::button(const char* objectName) const {
+    return group_->findChild<QPushButton*>(QString::fromLatin1(objectName));
+}
+
+void CueListEditing::stopEverything() {
+    if (playback::Player* p = window_.services().player.get())
+        p->btnStopAllClick();
+}
+
+bool CueListEditing::selectedRange(int& first, int& last) const {
+    const MainWindow::ListSelection& sel = window_.listSelection();
+    if (!sel.rangeSelected)
+        return false;
+    first = std::min(sel.rangeStart, sel.rangeEnd);
+    last = std::max(sel.rangeStart, sel.rangeEnd);
+    return first >= 0 && window_.currentShow().table().isRow(last);
+}
+
+void CueListEditing::reRead() {
+    window_.ReadCues();
+}
+
+void CueListEditing::selectAfterChange(int row) {
+    const int count = window_.currentShow().table().rowCount();
+    if (count < 1)
+        return;
+    row = std::clamp(row, 0, count - 1);
+    window_.selectRow(row);
+    window_.listSelection().highlighted = row;
+    if (QTableView* list = window_.cueList())
+        list->setFocus();
+}
+
+int CueListEditing::topRow() const {
+    QTableView* list = window_.cueList();
+    return list ? std::max(list->rowAt(0), 0) : 0;
+}
+
+void CueListEditing::scrollToTop(int row) {
+    QTableView* list = window_.cueList();
+    if (list && window_.currentShow().table().isRow(row))
+        list->scrollTo(list->model()->index(row, 0), QAbstractItemView::PositionAtTop);
+}
+
+CueRecord CueListEditing::newCueDefaults() const {
+    CueRecord r;
+    const int volume = settings_.cueVolume;
+    for (Field f : {Field::LeftLevel, Field::RightLevel, Field::EndLeftLevel, Field::EndRightLevel})
+        r.setInteger(f, volume);
+    r.setInteger(Field::MixTime, 0);
+    r.setText(Field::LoopMode, QStringLiteral("0"));
+    r.setInteger(Field::FadeTime, settings_.fadeDur);
+    r.setInteger(Field::ReverbMix, -20);
+    r.setInteger(Field::ReverbTime, 0);
+    r.setText(Field::CueType, window_.typeList().codeAt(settings_.cueType));
+    r.setText(Field::Advance, QString::number(settings_.advance));
+    r.setText(Field::AutoPlay, QStringLiteral("0"));
+    r.setInteger(Field::TextColor, settings_.textColor);
+    r.setInteger(Field::BgndColor, settings_.bgndColor);
+    r.setInteger(Field::Speakers, settings_.speakers);
+    r.setInteger(Field::CueKey, 0);
+    r.setText(Field::Device, QString::number(settings_.device));
+    r.setText(Field::CueAction, QStringLiteral("0"));
+    r.setText(Field::Stereo, QStringLiteral("1"));
+    r.setText(Field::XFade, QStringLiteral("0"));
+    r.setInteger(Field::VideoLeft, 0);
+    r.setInteger(Field::VideoTop, 0);
+    r.setInteger(Field::VideoRight, 100);
+    r.setInteger(Field::VideoBottom, 100);
+    r.setFlag(Field::TimeLine, false);
+    // An empty trigger cue and time are stored as -1.
+    r.setInteger(Field::TriggerCue, -1);
+    r.setReal(Field::TriggerTime, -1);
+    r.setInteger(Field::XFadeCue, 0);
+    r.setFlag(Field::Mask, false);
+    return r;
+}
+
+editor::EditRequest CueListEditing::addRequest(const QString& droppedPath) {
+    show::CueFile& file = window_.currentShow().file();
+    editor::EditRequest req;
+    req.mode = editor::EditMode::Add;
+    req.row = file.count();
+    req.caption = QStringLiteral("Adding a new Cue");
+    req.record = newCueDefaults();
+    req.fromDrop = !droppedPath.isEmpty();
+    const QString call =
+        settings_.autoIncrement ? show::autoCueCall(file, settings_.autoIncVal) : QString();
+    const QString text = req.fromDrop ? QFileInfo(droppedPath).fileName() : QString();
+    req.record.setText(Field::Description, call.isEmpty() ? text : call + QLatin1Char('-') + text);
+    req.record.setText(Field::FileName, droppedPath);
+    return req;
+}
+
+editor::EditRequest CueListEditing::insertRequest(int row) {
+    editor::EditRequest req;
+    req.mode = editor::EditMode::Insert;
+    req.row = row;
+    req.caption = QStringLiteral("Inserting a new Cue");
+    req.record = newCueDefaults();
+    return req;
+}
+
+bool CueListEditing::add(const QString& droppedPath) {
+    show::Show& s = window_.currentShow();
+    if (!s.file().isOpen())
+        return false;
+    if (s.table().rowCount() > 1)
+        stopEverything();
+    return dialog_->openCue(addRequest(droppedPath));
+}
+
+void CueListEditing::insert() {
+    show::Show& s = window_.currentShow();
+    if (!s.file().isOpen())
+        return;
+    stopEverything();
+    Wait(0);
+    const int row = std::clamp(window_.selectedRow(), 0, s.file().count());
+    dialog_->openCue(insertRequest(row));
+}
+
+void CueListEditing::edit() {
+    show::Show& s = window_.currentShow();
+    stopEverything();
+    const int top = topRow();
+    const int row = window_.selectedRow();
+    if (!s.table().isRow(row) || s.table().description(row).isEmpty()) {
+        tell(QStringLiteral("No cue selected"),
+             QStringLiteral("Please click on a cue line to be edited."), MsgKind::Warning);
+        return;
+    }
+    editor::EditRequest req;
+    req.mode = editor::EditMode::Edit;
+    req.row = row;
+    req.caption = QStringLiteral("Edit an existing Cue");
+    QString error;
+    if (!s.file().read(row, req.record, &error)) {
+        tell(QStringLiteral("Unable to Edit"), error, MsgKind::Error);
+        return;
+    }
+    dialog_->openCue(req);
+    scrollToTop(top);
+}
+
+void CueListEditing::deleteSelected() {
+    show::Show& s = window_.currentShow();
+    if (!s.file().isOpen())
+        return;
+    int first = 0, last = 0;
+    const bool range = selectedRange(first, last);
+    if (!range) {
+        first = last = window_.selectedRow();
+        if (!s.table().isRow(first))
+            return;
+    }
+    const QString title =
+        range ? QStringLiteral("Deleting Multiple Cues") : QStringLiteral("Deleting a Cue");
+    const QString question =
+        range ? QStringLiteral("Delete Cues #%1 thru #%2?").arg(first + 1).arg(last + 1)
+              : QStringLiteral("Delete Cue #%1?").arg(first + 1);
+    if (ask(title, question, MsgKind::Question, BtnYes | BtnNo, BtnNo) != BtnYes)
+        return;
+    // A playing cue would keep its mixer on a row that now holds another cue.
+    stopEverything();
+    QString error;
+    const bool ok = range ? show::deleteCueRange(s.file(), first, last, &error)
+                          : show::deleteCue(s.file(), first, &error);
+    if (!ok)
+        tell(title, QStringLiteral("The cue file could not be changed:\n") + error, MsgKind::Error);
+    if (range)
+        window_.listSelection().rangeSelected = false;
+    reRead();
+    selectAfterChange(first - 1);
+}
+
+void CueListEditing::copy() {
+    show::Show& s = window_.currentShow();
+    if (!s.file().isOpen())
+        return;
+    int first = 0, last = 0;
+    const bool range = selectedRange(first, last);
+    if (!range) {
+        first = last = window_.selectedRow();
+        if (!s.table().isRow(first))
+            return;
+    }
+    QString error;
+    if (!show::copyCues(s.file(), scratchpad_, first, last, range, &error))
+        tell(QStringLiteral("Copy"), error, MsgKind::Warning);
+}
+
+void CueListEditing::paste() {
+    show::Show& s = window_.currentShow();
+    if (!s.file().isOpen())
+        return;
+    const int count = s.file().count();
+    int r = window_.selectedRow();
+    if (r < 0 || r >= count)
+        r = count - 1;
+    // Rows move under the cues: nothing may play on them meanwhile.
+    stopEverything();
+    QString error;
+    if (!show::pasteCues(s.file(), scratchpad_, r, &error)) {
+        tell(QStringLiteral("Paste"), error, MsgKind::Warning);
+        if (s.file().count() == count)
+            return;
+    }
+    Wait(50);
+    reRead();
+    selectAfterChange(r + 2);
+}
+
+void CueListEditing::renumber(int step) {
+    show::Show& s = window_.currentShow();
+    if (!s.file().isOpen() || s.file().count() == 0)
+        return;
+    const int selected = window_.selectedRow();
+    QString error;
+    if (!show::renumberCueCalls(s.file(), step, &error))
+        tell(QStringLiteral("Renumber Cue Calls"), error, MsgKind::Error);
+    settings_.autoIncVal = step;
+    IniFile ini(settingsPath_);
+    ini.writeInteger(QStringLiteral("Settings"), QStringLiteral("AutoIncVal"), step);
+    if (!ini.save(&error))
+        Log(QStringLiteral("Cannot write the settings: ") + error);
+    reRead();
+    selectAfterChange(selected);
+}
+
+void CueListEditing::dropFiles(const QStringList& paths) {
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            tell(QStringLiteral("Not a media file"),
+                 QStringLiteral("\"%1\" is a folder. Only sound, video and picture files can be "
+                                "dropped on the cue list; it was skipped.")
+                     .arg(path),
+                 MsgKind::Warning);
+            continue;
+        }
+        if (!info.isFile() || playback::IsCommand(path)) {
+            tell(QStringLiteral("Not a media file"),
+                 QStringLiteral("\"%1\" is not a sound, video or picture file; it was skipped.")
+                     .arg(path),
+                 MsgKind::Warning);
+            continue;
+        }
+        if (path.size() > kMaxPathLength) {
+            tell(QStringLiteral("Unable to Save"),
+                 QStringLiteral(
+                     "Cue file path and name is too long (>120 letters). Please shorten it."),
+                 MsgKind::Error);
+            return;
+        }
+        if (!add(path))
+            return;
+    }
+}
+
+bool CueListEditing::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* e = static_cast<QDropEvent*>(event);
+        if (e->mimeData()->hasUrls() && window_.currentShow().file().isOpen()) {
+            e->setDropAction(Qt::CopyAction);
+            e->accept();
+        } else {
+            e->ignore();
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* e = static_cast<QDropEvent*>(event);
+        QStringList paths;
+        for (const QUrl& url : e->mimeData()->urls())
+            if (url.isLocalFile())
+                paths << QFileInfo(url.toLocalFile()).absoluteFilePath();
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        // The dialog is modal: it runs after the drop has been answered.
+        QMetaObject::invokeMethod(
+            this, [this, paths] { dropFiles(paths); }, Qt::QueuedConnection);
+        return true;
+    }
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}
+
+} // namespace tessaly

@@ -1,0 +1,86 @@
+#pragma once
+// The cue list commands of the main window: the "Cue List " group's buttons
+// (Add, Insert, Edit, Delete, Copy, Paste), the "Renumber Cue Calls" menu and
+// files dropped on the cue list. Add, Insert and Edit prepare a request for
+// the cue edit dialog, which writes the record itself; Delete, Copy, Paste and
+// Renumber change the open cue file directly (show/CueListEdit) and re-read it.
+// The main window owns one of these and forwards its handlers here.
+#include <memory>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "editor/CueEditDialog.h"
+#include "show/CueListEdit.h"
+
+class QGroupBox;
+class QMenu;
+class QPushButton;
+
+namespace tessaly {
+
+class MainWindow;
+struct AppSettings;
+
+class CueListEditing : public QObject {
+    Q_OBJECT
+public:
+    // Builds the "Cue List " group (not yet placed), the cue edit dialog and
+    // the "Renumber Cue Calls" menu (under Options when the window has one),
+    // and accepts files dropped on the cue list.
+    CueListEditing(MainWindow& window, AppSettings& settings, QString settingsPath);
+    ~CueListEditing() override;
+
+    // The "Cue List " group with its six buttons ("btnAdd", "btnInsert",
+    // "btnEdit", "btnDelete", "btnCopy", "btnPaste").
+    QGroupBox* group() const { return group_; }
+    QPushButton* button(const char* objectName) const;
+    editor::CueEditDialog& dialog() { return *dialog_; }
+    QMenu* renumberMenu() const { return renumberMenu_; }
+    show::Scratchpad& scratchpad() { return scratchpad_; }
+
+    // Add: a new cue at the end; `droppedPath` prefills description and file.
+    // Returns true when the operator saved.
+    bool add(const QString& droppedPath = QString());
+    void insert();
+    void edit();
+    void deleteSelected();
+    void copy();
+    void paste();
+    void renumber(int step);
+    // Files dropped on the cue list: one Add per media file, in order.
+    void dropFiles(const QStringList& paths);
+
+    // The requests Add and Insert hand to the dialog.
+    editor::EditRequest addRequest(const QString& droppedPath = QString());
+    editor::EditRequest insertRequest(int row);
+    // A new cue's fields from the defaults of the settings store.
+    show::CueRecord newCueDefaults() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Host;
+    void buildGroup();
+    void buildRenumberMenu();
+    void stopEverything();
+    // The selected range (rows a..b) when Shift-clicking chose one.
+    bool selectedRange(int& first, int& last) const;
+    void reRead();
+    void selectAfterChange(int row);
+    int topRow() const;
+    void scrollToTop(int row);
+
+    MainWindow& window_;
+    AppSettings& settings_;
+    QString settingsPath_;
+    show::Scratchpad scratchpad_;
+    QGroupBox* group_ = nullptr;
+    QMenu* renumberMenu_ = nullptr;
+    // The host goes after the dialog that refers to it.
+    std::unique_ptr<Host> host_;
+    std::unique_ptr<editor::CueEditDialog> dialog_;
+};
+
+} // namespace tessaly
