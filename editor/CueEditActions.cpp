@@ -11,6 +11,7 @@
 
 #include "core/Helpers.h"
 #include "core/Log.h"
+#include "editor/preview/AudioPreview.h"
 #include "core/Prompter.h"
 #include "core/Wait.h"
 #include "editor/CueEditDialog.h"
@@ -110,16 +111,19 @@ bool CueEditDialog::SaveClicked() {
 }
 
 void CueEditDialog::SaveAddClicked() {
+    // A running test keeps its KeepOpen.
+    const bool keptOpen = keepOpen_;
     keepOpen_ = true;
     const bool saved = SaveClicked();
     Wait(250);
-    keepOpen_ = false;
+    keepOpen_ = keptOpen;
     EditRequest next;
     if (saved && host_.nextAddRequest(next))
         prepare(next);
 }
 
 void CueEditDialog::closeDialog(bool reRead) {
+    preview_->dialogClosing();
     closeAllowed_ = true;
     w_.CueColor->hide();
     w_.BkgColor->hide();

@@ -21,6 +21,7 @@
 #include "core/Log.h"
 #include "core/Prompter.h"
 #include "editor/TypeLayout.h"
+#include "editor/preview/AudioPreview.h"
 #include "playback/FileTypes.h"
 #include "show/MediaPath.h"
 #include "show/Show.h"
@@ -66,6 +67,15 @@ CueEditDialog::CueEditDialog(EditorHost& host, QWidget* parent) : QDialog(parent
         e->installEventFilter(this);
     setOptions(options_);
     connectControls();
+    preview_ = new preview::AudioPreview(*this, w_);
+}
+
+void CueEditDialog::setPlayback(preview::PreviewHost* host) {
+    preview_->setHost(host);
+}
+
+void CueEditDialog::ShowVol(int mrow) {
+    preview_->ShowVol(mrow);
 }
 
 CueEditDialog::~CueEditDialog() = default;
@@ -120,10 +130,32 @@ CheckContext CueEditDialog::checkContext() const {
     c.recordCount = host_.show().file().count();
     c.cueFolder = host_.show().folder();
     c.videoDuration = videoDuration_;
+    c.previewChannels = preview_ ? preview_->fileChannels() : 0;
     c.folderWhenShown = folderWhenShown_;
     c.parseMidi = [this](const QString& t) { return host_.parseMidi(t); };
     c.parseMutes = [this](const QString& t) { return host_.parseMutes(t); };
     return c;
+}
+
+void CueEditDialog::levelSliderChanged(int index) {
+    updateLevelCaptions();
+    // A partner moved by the link finds the preview busy and does no more.
+    if (preview_->busy())
+        return;
+    markModified();
+    const bool start = index < 2;
+    QSlider* self = w_.RxSlider[static_cast<std::size_t>(index)];
+    QSlider* other = w_.RxSlider[static_cast<std::size_t>(index ^ 1)];
+    if (!loading_ && (start ? w_.slinked : w_.elinked)->isChecked() &&
+        other->value() != self->value()) {
+        preview_->setBusy(true);
+        other->setValue(self->value());
+        preview_->setBusy(false);
+    }
+    if (start)
+        preview_->startLevelsChanged();
+    else
+        preview_->endLevelsChanged(index);
 }
 
 void CueEditDialog::markModified() {
@@ -155,23 +187,11 @@ void CueEditDialog::connectControls() {
     });
     connect(w_.BitBtn1, &QToolButton::clicked, this, &CueEditDialog::browse);
 
-    // Sliders: linked pairs move together; captions follow.
-    auto linkPair = [this](QSlider* a, QSlider* b, QCheckBox* linked) {
-        connect(a, &QSlider::valueChanged, this, [this, b, linked](int v) {
-            if (!loading_ && linked->isChecked() && b->value() != v)
-                b->setValue(v);
-            updateLevelCaptions();
-            markModified();
-        });
-        connect(b, &QSlider::valueChanged, this, [this, a, linked](int v) {
-            if (!loading_ && linked->isChecked() && a->value() != v)
-                a->setValue(v);
-            updateLevelCaptions();
-            markModified();
-        });
-    };
-    linkPair(w_.RxSlider[0], w_.RxSlider[1], w_.slinked);
-    linkPair(w_.RxSlider[2], w_.RxSlider[3], w_.elinked);
+    // Sliders: linked pairs move together; captions follow; the loaded
+    // channel takes the levels.
+    for (int i = 0; i < 4; ++i)
+        connect(w_.RxSlider[static_cast<std::size_t>(i)], &QSlider::valueChanged, this,
+                [this, i] { levelSliderChanged(i); });
     for (QSlider* s : {w_.Slider[0], w_.Slider[1], w_.Slider[2], w_.Slider[3], w_.Slider[4],
                        w_.Reverb1, w_.Reverb2})
         connect(s, &QSlider::valueChanged, this, [this] { markModified(); });
@@ -696,6 +716,8 @@ void CueEditDialog::prepare(const EditRequest& request) {
     w_.Edit2->setToolTip(w_.Edit2->text());
     editModified_ = false;
     setSaveEnabled(true);
+    preview_->dialogShown();
+    editModified_ = false;
     (w_.Edit3->text().isEmpty() ? w_.Edit1 : w_.Edit3)->setFocus();
 }
 

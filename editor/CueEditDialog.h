@@ -19,6 +19,11 @@
 
 namespace tessaly::editor {
 
+namespace preview {
+class AudioPreview;
+class PreviewHost;
+} // namespace preview
+
 class CueEditDialog : public QDialog {
     Q_OBJECT
 public:
@@ -41,6 +46,13 @@ public:
     void prepare(const EditRequest& request);
 
     // The controls' values, and setting them as the operator would.
+    // The player that Test plays through (not owned; null turns Test off).
+    // Set by the main window once its player exists.
+    void setPlayback(preview::PreviewHost* host);
+    preview::AudioPreview& preview() { return *preview_; }
+    // The main window's run timer while the edit channel plays.
+    void ShowVol(int mrow);
+
     CueForm form() const;
     void setForm(const CueForm& form);
     CueEditWidgets& widgets() { return w_; }
@@ -81,7 +93,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class preview::AudioPreview;
     void connectControls();
+    void levelSliderChanged(int index);
     void markModified();
     CheckContext checkContext() const;
     QString currentCode() const;
@@ -105,6 +119,7 @@ private:
     EditRequest request_;
     EditorOptions options_;
     CueEditWidgets w_;
+    preview::AudioPreview* preview_ = nullptr;
     FileFieldState fileState_;
     QString currentType_;
     QString fileFilter_;

@@ -319,7 +319,6 @@ void CueEditWidgets::build(QDialog* d) {
     st->addWidget(starttime, row, 0);
     st->addWidget(Stoptime, row++, 1);
     btnPlot = named(new QPushButton(QStringLiteral("Plot"), settings), "btnPlot");
-    btnPlot->setEnabled(false);
     st->addWidget(btnPlot, row++, 0, 1, 2);
     st->setRowStretch(row, 1);
     middle->addWidget(settings);
@@ -337,7 +336,7 @@ void CueEditWidgets::build(QDialog* d) {
     Cspkr = named(new QCheckBox(QStringLiteral("Rear"), outputGroup), "Cspkr");
     Sspkr = named(new QCheckBox(QStringLiteral("7.1 Rear"), outputGroup), "Sspkr");
     SMatrix = named(new QCheckBox(QStringLiteral("Matrix"), outputGroup), "SMatrix");
-    SMatrix->setEnabled(false); // the speaker matrix dialog comes later
+    SMatrix->setEnabled(false); // allowed by the device and the file when shown
     for (QCheckBox* c : {AllSpkr, Fspkr, Rspkr, Cspkr, Sspkr, SMatrix})
         og->addWidget(c);
     monoGroup = named(new QGroupBox(QStringLiteral("Mono"), outputGroup), "MonoSpeakers");
@@ -383,7 +382,7 @@ void CueEditWidgets::build(QDialog* d) {
     };
     btnTest = button("btnTest", QStringLiteral("&Test"));
     btnStop = button("btnStop", QStringLiteral("&Stop"));
-    btnTest->setEnabled(false); // the audio preview comes later
+    btnTest->setEnabled(false); // until the dialog has a player
     btnStop->setEnabled(false);
     buttons->addStretch(1);
     btnclone = button("btnclone", QStringLiteral("Same"),
@@ -436,6 +435,8 @@ void CueEditWidgets::read(CueForm& f) const {
     f.spkRear = Cspkr->isChecked();
     f.spk71 = Sspkr->isChecked();
     f.spkMatrix = SMatrix->isChecked();
+    f.matrixMask = matrixMask;
+    f.sourceChannels = sourceChannels;
     for (int i = 0; i < 8; ++i)
         f.mono[i] = Mono[i]->isChecked();
     f.startTime = starttime->text();
@@ -500,6 +501,8 @@ void CueEditWidgets::write(const CueForm& f) {
     Cspkr->setChecked(f.spkRear);
     Sspkr->setChecked(f.spk71);
     SMatrix->setChecked(f.spkMatrix);
+    matrixMask = f.matrixMask;
+    sourceChannels = f.sourceChannels;
     for (int i = 0; i < 8; ++i)
         Mono[i]->setChecked(f.mono[i]);
     starttime->setText(f.startTime);

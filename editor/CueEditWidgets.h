@@ -102,6 +102,10 @@ struct CueEditWidgets {
     QCheckBox* Cspkr = nullptr; // "Rear"
     QCheckBox* Sspkr = nullptr; // "7.1 Rear"
     QCheckBox* SMatrix = nullptr;
+    // Not controls: the routing mask behind "Matrix" and the channel count of
+    // the cue's file (0 unknown), which the saved mask depends on.
+    int matrixMask = 0;
+    int sourceChannels = 0;
     QGroupBox* monoGroup = nullptr;
     std::array<QCheckBox*, 8> Mono{};
 

@@ -60,8 +60,10 @@ int speakerMaskOf(const CueForm& form) {
     }
     if (form.spkMatrix)
         return form.matrixMask;
+    // "All / Normal": a stereo file on the four speaker pairs, any other file
+    // through the identity of a 4 x 4 routing matrix.
     if (form.spkAll)
-        return 15;
+        return form.sourceChannels > 0 && form.sourceChannels != 2 ? 0x8421 : 15;
     return (form.spkFront ? 1 : 0) | (form.spkCenter ? 2 : 0) | (form.spkRear ? 4 : 0) |
            (form.spk71 ? 8 : 0);
 }

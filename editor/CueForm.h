@@ -79,6 +79,7 @@ struct CueForm {
     int device = 0;     // cardpick index
     int monoDevice = 0; // Monocardpick index
     int matrixMask = 0; // the mask as loaded (kept for "Matrix")
+    int sourceChannels = 0; // channels of the cue's file; 0 unknown
     bool spkAll = false, spkFront = false, spkCenter = false, spkRear = false, spk71 = false;
     bool spkMatrix = false;
     std::array<bool, 8> mono{};
