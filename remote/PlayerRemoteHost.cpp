@@ -5,18 +5,20 @@
 #include "core/Log.h"
 #include "playback/AudioDevices.h"
 #include "playback/Player.h"
+#include "show/CueTable.h"
 #include "show/CueTypes.h"
-#include "show/Show.h"
 
 namespace tessaly::remote {
 
-PlayerRemoteHost::PlayerRemoteHost(const show::Show& show,
+PlayerRemoteHost::PlayerRemoteHost(const show::CueTable& table,
+                                   std::function<QString()> cueFilePath,
                                    std::function<playback::Player*()> player,
                                    std::function<playback::AudioDevices*()> audio)
-    : show_(show), player_(std::move(player)), audio_(std::move(audio)) {}
+    : table_(table), cueFilePath_(std::move(cueFilePath)), player_(std::move(player)),
+      audio_(std::move(audio)) {}
 
 const show::CueTable& PlayerRemoteHost::table() const {
-    return show_.table();
+    return table_;
 }
 
 int PlayerRemoteHost::selectedRow() const {
@@ -26,7 +28,7 @@ int PlayerRemoteHost::selectedRow() const {
 
 bool PlayerRemoteHost::selectRow(int row) {
     playback::Player* p = player_();
-    if (!p || !show_.table().isRow(row))
+    if (!p || !table_.isRow(row))
         return false;
     p->setSelectedRow(row);
     return true;
@@ -68,13 +70,12 @@ void PlayerRemoteHost::FadeAllClick() {
 }
 
 QString PlayerRemoteHost::cueFilePath() const {
-    return show_.path();
+    return cueFilePath_ ? cueFilePath_() : QString();
 }
 
 bool PlayerRemoteHost::selectedIsVideo() const {
     const int row = selectedRow();
-    return show_.table().isRow(row) &&
-           show::isVideoCode(show_.table().cell(show::Col::CueType, row));
+    return table_.isRow(row) && show::isVideoCode(table_.cell(show::Col::CueType, row));
 }
 
 void PlayerRemoteHost::moveVideo(int tenths) {
@@ -90,9 +91,9 @@ void PlayerRemoteHost::moveSound(int seconds) {
     if (!p || !a)
         return;
     const int row = p->state().lastSoundRow;
-    if (!show_.table().isRow(row))
+    if (!table_.isRow(row))
         return;
-    const audio::Handle source = show_.table().runtime(row).source;
+    const audio::Handle source = table_.runtime(row).source;
     audio::Engine& engine = a->engine();
     const std::int64_t position = engine.position(source);
     if (source == 0 || position < 0)

@@ -7,9 +7,6 @@
 
 #include "remote/RemoteHost.h"
 
-namespace tessaly::show {
-class Show;
-}
 namespace tessaly::playback {
 class AudioDevices;
 class Player;
@@ -19,7 +16,8 @@ namespace tessaly::remote {
 
 class PlayerRemoteHost : public RemoteHost {
 public:
-    PlayerRemoteHost(const show::Show& show, std::function<playback::Player*()> player,
+    PlayerRemoteHost(const show::CueTable& table, std::function<QString()> cueFilePath,
+                     std::function<playback::Player*()> player,
                      std::function<playback::AudioDevices*()> audio);
 
     // The video link's "goto" for the main video player (tenths of a second).
@@ -41,7 +39,8 @@ public:
     void moveSound(int seconds) override;
 
 private:
-    const show::Show& show_;
+    const show::CueTable& table_;
+    std::function<QString()> cueFilePath_;
     std::function<playback::Player*()> player_;
     std::function<playback::AudioDevices*()> audio_;
     std::function<void(int)> videoMover_;
