@@ -75,6 +75,13 @@ void WebRemoteServer::setBang(bool on) {
 void WebRemoteServer::onNewConnection() {
     while (QWebSocket* s = server_->nextPendingConnection()) {
         s->setParent(this);
+        if (clients_.size() >= kMaxConnections) {
+            if (logLevel() > 0)
+                Log(QStringLiteral("WSError: too many connections; one refused"));
+            s->abort();
+            s->deleteLater();
+            continue;
+        }
         s->setReadBufferSize(kReadBufferBytes);
         s->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
         s->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);

@@ -8,7 +8,8 @@
 // Peers are untrusted: frames and messages above kMaxMessageBytes close the
 // connection, binary messages are ignored, what a client has not read yet is
 // capped at kMaxUnsentBytes (further messages to it are dropped), a client
-// that never completes its handshake is dropped after the handshake time-out.
+// that never completes its handshake is dropped after the handshake time-out,
+// and connections beyond kMaxConnections are closed as they arrive.
 // Commands reach the interpreter through the event loop, never from inside
 // the socket's own handlers, so a command that waits cannot pull a socket
 // out from under itself.
@@ -50,6 +51,7 @@ public:
     static constexpr qint64 kReadBufferBytes = 256 * 1024;
     static constexpr int kHeartbeatMs = 30000;
     static constexpr int kHandshakeTimeoutMs = 10000;
+    static constexpr int kMaxConnections = 32;
 
 signals:
     // A remote command from a client.

@@ -296,6 +296,22 @@ TEST_F(WebRemote, HostileClientsLeaveTheServerWorking) {
         WaitUntil([&] { return client->state() == QAbstractSocket::UnconnectedState; }, 5000));
     EXPECT_EQ(rig.web.connectionCount(), 0);
 
+    // Garbage instead of a handshake, and more connections than are served.
+    QTcpSocket garbage;
+    garbage.connectToHost(QHostAddress::LocalHost, rig.web.port());
+    garbage.write(QByteArray(512 * 1024, 'G'));
+    std::vector<std::unique_ptr<QWebSocket>> crowd;
+    for (int i = 0; i < WebRemoteServer::kMaxConnections + 3; ++i) {
+        crowd.push_back(std::make_unique<QWebSocket>());
+        crowd.back()->setProxy(QNetworkProxy::NoProxy);
+        crowd.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(rig.web.port())));
+    }
+    WaitUntil([&] { return rig.web.connectionCount() == WebRemoteServer::kMaxConnections; }, 5000);
+    Wait(300);
+    EXPECT_EQ(rig.web.connectionCount(), WebRemoteServer::kMaxConnections);
+    crowd.clear();
+    ASSERT_TRUE(WaitUntil([&] { return rig.web.connectionCount() == 0; }, 5000));
+
     // A flood of commands: nothing queues beyond its bound and all end.
     auto flood = rig.connectClient();
     rig.host.actions.clear();
