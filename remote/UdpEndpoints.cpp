@@ -51,11 +51,20 @@ QHostAddress UdpEndpoints::resolve(const QString& host) {
     QHostAddress address;
     if (address.setAddress(host.trimmed()))
         return address;
+    const auto known = resolved_.constFind(host);
+    if (known != resolved_.constEnd())
+        return *known;
     const QHostInfo info = QHostInfo::fromName(host.trimmed());
     for (const QHostAddress& a : info.addresses())
-        if (a.protocol() == QAbstractSocket::IPv4Protocol)
-            return a;
-    return info.addresses().isEmpty() ? QHostAddress() : info.addresses().first();
+        if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+            address = a;
+            break;
+        }
+    if (address.isNull() && !info.addresses().isEmpty())
+        address = info.addresses().first();
+    if (resolved_.size() < 16)
+        resolved_.insert(host, address);
+    return address;
 }
 
 void UdpEndpoints::readDatagrams() {

@@ -7,6 +7,7 @@
 // are handed on (through the event loop) as packets for the interpreter.
 // Datagrams that are empty, not OSC or malformed carry no command.
 #include <QByteArray>
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -58,8 +59,11 @@ signals:
 
 private:
     void readDatagrams();
-    static QHostAddress resolve(const QString& host);
+    // A host name is looked up once (a name that does not resolve would
+    // otherwise stall every send).
+    QHostAddress resolve(const QString& host);
 
+    QHash<QString, QHostAddress> resolved_;
     QUdpSocket listener_;
     QUdpSocket sender_;
     QUdpSocket mixer_;
