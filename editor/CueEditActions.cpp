@@ -11,11 +11,11 @@
 
 #include "core/Helpers.h"
 #include "core/Log.h"
-#include "editor/preview/AudioPreview.h"
 #include "core/Prompter.h"
 #include "core/Wait.h"
 #include "editor/CueEditDialog.h"
 #include "editor/CueSave.h"
+#include "editor/preview/AudioPreview.h"
 #include "editor/RecordBuild.h"
 #include "show/CueMove.h"
 #include "show/Show.h"

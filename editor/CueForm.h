@@ -75,10 +75,10 @@ struct CueForm {
     bool xfade = false;
     QString xfadeCue;
 
-    bool stereo = true; // MonoSwitch on
-    int device = 0;     // cardpick index
-    int monoDevice = 0; // Monocardpick index
-    int matrixMask = 0; // the mask as loaded (kept for "Matrix")
+    bool stereo = true;     // MonoSwitch on
+    int device = 0;         // cardpick index
+    int monoDevice = 0;     // Monocardpick index
+    int matrixMask = 0;     // the mask as loaded (kept for "Matrix")
     int sourceChannels = 0; // channels of the cue's file; 0 unknown
     bool spkAll = false, spkFront = false, spkCenter = false, spkRear = false, spk71 = false;
     bool spkMatrix = false;

@@ -25,6 +25,7 @@
 #include "editor/preview/PreviewHost.h"
 #include "editor/speakers/SpeakerDialog.h"
 #include "playback/AudioDevices.h"
+#include "playback/FileTypes.h"
 #include "playback/Levels.h"
 #include "playback/Player.h"
 #include "playback/PlayerView.h"
@@ -174,6 +175,12 @@ void AudioPreview::btnTestClick() {
         if (!dialog_.host_.show().table().isRow(row))
             throw std::runtime_error("no row");
         host_->selectAndLoad(row);
+        // A sound that could not be loaded (the loader has said why) is not
+        // played: GO would only add "No Cue selected".
+        const show::CueTable& table = dialog_.host_.show().table();
+        if (host_->player().state().selectedRow != row ||
+            (playback::IsSound(table.cell(show::Col::FileName, row)) && !table.runtime(row).mixer))
+            return;
         host_->playSelected(QStringLiteral("edit test"));
         testRunning_ = true;
         meterTimer_.start();
