@@ -61,7 +61,9 @@ public:
     remote::WebRemoteServer& webServer() { return *web_; }
 
     // The web remote's port. Fixed for the program; the settings key
-    // "WebSocketPort" moves it for tests that run side by side.
+    // "WebSocketPort" moves it for tests that run side by side, and
+    // "WebRemoteServerAtStart=1" starts the server (without VXPremote) when
+    // the window is shown, for tests and shows run without an operator.
     static constexpr int kWebSocketPort = 62002;
 
 private:
