@@ -1,6 +1,7 @@
 // The cue edit dialog's audio preview on the real player: a show in a
 // temporary folder, the engine on a WAV capture device clocked in real time,
 // and the dialog's controls acting on the channel the player loaded.
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -15,6 +16,7 @@
 
 #include "audio/io/WavFile.h"
 #include "core/Wait.h"
+#include "editor/plot/PlotWindow.h"
 #include "editor/preview/AudioPreview.h"
 #include "editor/preview/LevelMeter.h"
 #include "editor/preview/PreviewHost.h"
@@ -251,6 +253,45 @@ TEST_F(PreviewTest, SlidersActOnTheLoadedChannelByTheirFormulas) {
     EXPECT_TRUE(dialog->editModified());
     // Nothing was written: the record still holds its levels.
     EXPECT_EQ(recordAt(0).integer(show::Field::LeftLevel), 80);
+}
+
+TEST_F(PreviewTest, StartStopOpensThePlotAndTakesItsTimesBack) {
+    tone(QStringLiteral("tone.wav"), 2, 0.3f, 4);
+    start({soundCue("tone.wav")});
+    edit(0);
+    dialog->move(300, 100);
+    w().Stoptime->setText(QStringLiteral("4"));
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "Close" : "Escape");
+        edit(0);
+        w().vampLabel->hide();
+        QPoint at;
+        bool seen = false;
+        double startSeconds = 0;
+        QTimer::singleShot(0, [&] {
+            auto* plot = qobject_cast<editor::plot::PlotWindow*>(QApplication::activeModalWidget());
+            if (!plot)
+                return;
+            seen = true;
+            at = plot->pos();
+            plot->setStartAtX(editor::plot::PlotWindow::kPlotWidth / 4);
+            startSeconds = static_cast<double>(plot->startFrame()) / kRate;
+            plot->findChild<QCheckBox*>(QStringLiteral("vampcheck"))->click();
+            if (save)
+                plot->btnCloseClick();
+            else
+                plot->reject();
+        });
+        w().btnPlot->click();
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(at, QPoint(dialog->x() - 25, dialog->y() + 200));
+        // The start time comes back either way; Vamp only through Close.
+        EXPECT_GT(startSeconds, 0.5);
+        EXPECT_NEAR(w().starttime->text().toDouble(), startSeconds, 0.01);
+        EXPECT_EQ(w().vampLabel->isVisibleTo(dialog.get()), save);
+        EXPECT_TRUE(dialog->editModified()); // Test or Exit saves it first
+    }
+    EXPECT_EQ(recordAt(0).real(show::Field::StartTime), 0.0); // nothing written yet
 }
 
 TEST_F(PreviewTest, LinkedSlidersFollowAndEndLevelsWaitForATest) {
