@@ -21,6 +21,7 @@
 #include "editor/preview/LevelMeter.h"
 #include "editor/preview/PreviewHost.h"
 #include "editor/preview/SoundSettings.h"
+#include "editor/speakers/SpeakerDialog.h"
 #include "EditorFixture.h"
 #include "playback/AudioDevices.h"
 #include "playback/Player.h"
@@ -292,6 +293,54 @@ TEST_F(PreviewTest, StartStopOpensThePlotAndTakesItsTimesBack) {
         EXPECT_TRUE(dialog->editModified()); // Test or Exit saves it first
     }
     EXPECT_EQ(recordAt(0).real(show::Field::StartTime), 0.0); // nothing written yet
+}
+
+TEST_F(PreviewTest, MatrixChoiceIsSavedAsTheGridsMask) {
+    tone(QStringLiteral("six.wav"), 6, 0.2f, 1);
+    start({soundCue("six.wav")}, 8);
+    edit(0);
+    w().Stoptime->setText(QStringLiteral("1"));
+    ASSERT_TRUE(w().SMatrix->isEnabled());
+    int routing = -1;
+    QTimer::singleShot(0, [&] {
+        auto* grid =
+            qobject_cast<editor::speakers::SpeakerDialog*>(QApplication::activeModalWidget());
+        if (!grid)
+            return;
+        for (int i = 0; i < editor::speakers::kSpeakerBoxes; ++i)
+            if (grid->box(i)->isVisible())
+                grid->box(i)->setChecked(i == 0 || i == 5);
+        routing = grid->readBack();
+        grid->accept();
+    });
+    w().SMatrix->click();
+    ASSERT_EQ(routing, 1 | 32);
+    EXPECT_TRUE(w().SMatrix->isChecked());
+    EXPECT_FALSE(w().AllSpkr->isChecked());
+    ASSERT_TRUE(dialog->SaveClicked());
+    EXPECT_EQ(recordAt(0).integer(show::Field::Speakers), 33);
+}
+
+TEST_F(PreviewTest, ShowVolPutsTheChannelOnTheMainSliders) {
+    tone(QStringLiteral("tone.wav"), 2, 0.3f, 4);
+    start({soundCue("tone.wav"), soundCue("tone.wav")});
+    editLoaded(0);
+    const audio::Handle channel = player->loader().currentChannel();
+    engine().setAttribute(channel, audio::Attribute::Volume, 0.8f);
+    engine().setAttribute(channel, audio::Attribute::Pan, 0.25f);
+    player->state().liveLevelCounter = 5;
+    dialog->ShowVol(0);
+    EXPECT_EQ(view.left, 60);
+    EXPECT_EQ(view.right, 80);
+    EXPECT_EQ(player->state().liveLevelCounter, 6);
+    // Another row keeps the pan as its balance and shows it.
+    dialog->ShowVol(1);
+    EXPECT_EQ(runtime(1).balance, 25);
+    EXPECT_EQ(view.pan, 25);
+    // A volume slide restarts the count.
+    engine().slideAttribute(channel, audio::Attribute::Volume, 0.2f, 2000);
+    dialog->ShowVol(0);
+    EXPECT_EQ(player->state().liveLevelCounter, 0);
 }
 
 TEST_F(PreviewTest, LinkedSlidersFollowAndEndLevelsWaitForATest) {
