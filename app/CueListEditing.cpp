@@ -16,10 +16,12 @@
 
 #include "app/AppSettings.h"
 #include "app/MainWindow.h"
+#include "audio/sources/FileSource.h"
 #include "core/IniFile.h"
 #include "core/Log.h"
 #include "core/Prompter.h"
 #include "core/Wait.h"
+#include "playback/AudioDevices.h"
 #include "playback/FileTypes.h"
 #include "playback/Player.h"
 
@@ -31,14 +33,62 @@ using show::Field;
 // What the cue edit dialog needs from the main window.
 class CueListEditing::Host final : public editor::EditorHost {
 public:
-    explicit Host(MainWindow& window) : window_(window) {}
+    Host(MainWindow& window, CueListEditing& editing) : window_(window), editing_(editing) {}
     show::Show& show() override { return window_.currentShow(); }
     void reReadCues() override { window_.ReadCues(); }
     void requestBackup(bool force) override { window_.requestBackup(force); }
     void selectRow(int row) override { window_.selectRow(row); }
 
+    void stopPlayback() override {
+        if (playback::Player* p = window_.services().player.get())
+            p->btnStopClick();
+    }
+    bool deleteCue(int row) override {
+        show::Show& s = window_.currentShow();
+        if (!s.table().isRow(row))
+            return false;
+        const int before = s.file().count();
+        window_.listSelection().rangeSelected = false;
+        window_.selectRow(row);
+        editing_.deleteSelected();
+        return s.file().count() < before || !s.file().isOpen();
+    }
+    int masterLevel() const override { return window_.masterLevel(); }
+    void setGlobalFadeTime(int ms) override {
+        if (playback::Player* p = window_.services().player.get())
+            p->state().fadeTimeMs = ms;
+    }
+    double mediaLength(const QString& path) override {
+        audio::AudioError err{};
+        const std::string name = path.toStdString();
+        if (audio::isNetworkAddress(name))
+            return -1;
+        std::unique_ptr<audio::Source> src = audio::openFile(name, {}, err);
+        if (!src || src->lengthFrames() < 0)
+            return -1;
+        return static_cast<double>(src->lengthFrames()) / audio::kEngineRate;
+    }
+    bool parseMidi(const QString& command) override {
+        playback::Player* p = window_.services().player.get();
+        if (!p || !p->links().midi)
+            return true;
+        playback::MidiBytes bytes;
+        return p->links().midi->ParseMidi(command, bytes);
+    }
+    bool parseMutes(const QString& command) override {
+        playback::Player* p = window_.services().player.get();
+        if (!p || !p->links().mixer)
+            return true;
+        return p->links().mixer->ParseMutes(command);
+    }
+    bool nextAddRequest(editor::EditRequest& request) override {
+        request = editing_.addRequest();
+        return true;
+    }
+
 private:
     MainWindow& window_;
+    CueListEditing& editing_;
 };
 
 namespace {
@@ -47,7 +97,7 @@ constexpr int kMaxPathLength = 120;
 
 CueListEditing::CueListEditing(MainWindow& window, AppSettings& settings, QString settingsPath)
     : QObject(&window), window_(window), settings_(settings),
-      settingsPath_(std::move(settingsPath)), host_(std::make_unique<Host>(window)) {
+      settingsPath_(std::move(settingsPath)), host_(std::make_unique<Host>(window, *this)) {
     dialog_ = std::make_unique<editor::CueEditDialog>(*host_, &window);
     buildGroup();
     buildRenumberMenu();
@@ -135,6 +185,27 @@ void CueListEditing::selectAfterChange(int row) {
         list->setFocus();
 }
 
+void CueListEditing::prepareDialog() {
+    editor::EditorOptions o;
+    o.types = window_.typeList();
+    if (playback::AudioDevices* audio = window_.services().audio.get()) {
+        const QStringList names = audio->deviceNames();
+        if (!names.isEmpty())
+            o.deviceNames = names;
+    }
+    o.addControl = settings_.addControl;
+    o.autoColor = settings_.autoColor;
+    o.actionReminder = settings_.reminder;
+    o.logVolumeScale = settings_.volumeCurve == 1;
+    o.blackScheme = settings_.darkColor == 2;
+    dialog_->setOptions(o);
+    // The dialog opens where the operator last left it, else near the window.
+    const QPoint at = settings_.editTop >= 0 && settings_.editLeft >= 0
+                          ? QPoint(settings_.editLeft, settings_.editTop)
+                          : window_.geometry().topLeft() + QPoint(100, 100);
+    dialog_->move(at);
+}
+
 int CueListEditing::topRow() const {
     QTableView* list = window_.cueList();
     return list ? std::max(list->rowAt(0), 0) : 0;
@@ -211,6 +282,7 @@ bool CueListEditing::add(const QString& droppedPath) {
         return false;
     if (s.table().rowCount() > 1)
         stopEverything();
+    prepareDialog();
     return dialog_->openCue(addRequest(droppedPath));
 }
 
@@ -221,6 +293,7 @@ void CueListEditing::insert() {
     stopEverything();
     Wait(0);
     const int row = std::clamp(window_.selectedRow(), 0, s.file().count());
+    prepareDialog();
     dialog_->openCue(insertRequest(row));
 }
 
@@ -243,6 +316,7 @@ void CueListEditing::edit() {
         tell(QStringLiteral("Unable to Edit"), error, MsgKind::Error);
         return;
     }
+    prepareDialog();
     dialog_->openCue(req);
     scrollToTop(top);
 }

@@ -65,6 +65,8 @@ private:
     void buildGroup();
     void buildRenumberMenu();
     void stopEverything();
+    // Options and placement of the dialog before it opens.
+    void prepareDialog();
     // The selected range (rows a..b) when Shift-clicking chose one.
     bool selectedRange(int& first, int& last) const;
     void reRead();

@@ -403,6 +403,10 @@ void MainWindow::PasteClick() {
     cueListEditing_->paste();
 }
 
+int MainWindow::masterLevel() const {
+    return mVol_ ? mVol_->value() : 0;
+}
+
 void MainWindow::MVolChange(int value) {
     mVolLabel_->setText(QString::number(value));
     if (services_.audio)

@@ -58,6 +58,8 @@ public:
     void selectRow(int row);
 
     TransportBar* transport() const { return transport_; }
+    // The master volume slider's level.
+    int masterLevel() const;
 
     CueListEditing* cueListEditing() const { return cueListEditing_.get(); }
 
