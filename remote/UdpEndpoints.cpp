@@ -68,6 +68,9 @@ QHostAddress UdpEndpoints::resolve(const QString& host) {
 }
 
 void UdpEndpoints::readDatagrams() {
+    // Every pending datagram is read (the socket signals again only once it
+    // has been emptied), but no more than kMaxWaitingPackets wait for the
+    // interpreter at a time: beyond that a flood is dropped here.
     while (listener_.hasPendingDatagrams()) {
         const QNetworkDatagram datagram = listener_.receiveDatagram();
         if (!datagram.isValid() && datagram.senderPort() < 0)
@@ -76,16 +79,31 @@ void UdpEndpoints::readDatagrams() {
         peerAddress_ = datagram.senderAddress();
         peerPort_ = static_cast<quint16>(datagram.senderPort());
         hasPeer_ = !peerAddress_.isNull() && peerPort_ != 0;
+        if (waitingPackets_ >= kMaxWaitingPackets) {
+            ++droppedDatagrams_;
+            continue;
+        }
         const QList<OSCCommand> commands = OSCCommandsFromDatagram(datagram.data(), oscAddress_);
         for (const OSCCommand& c : commands) {
             if (logLevel() > 0 && !c.logLine.isEmpty())
                 Log(c.logLine);
             // Through the event loop: the interpreter waits between commands,
             // and must not do so inside this socket's read handler.
+            ++waitingPackets_;
             QMetaObject::invokeMethod(
-                this, [this, text = c.message] { emit packetReceived(text); },
+                this,
+                [this, text = c.message] {
+                    --waitingPackets_;
+                    emit packetReceived(text);
+                },
                 Qt::QueuedConnection);
         }
+    }
+    if (droppedDatagrams_ > 0 && waitingPackets_ == 0) {
+        if (logLevel() > 0)
+            Log(QStringLiteral("OSC input too fast: ") + QString::number(droppedDatagrams_) +
+                QStringLiteral(" datagrams dropped"));
+        droppedDatagrams_ = 0;
     }
 }
 

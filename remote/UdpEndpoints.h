@@ -51,6 +51,9 @@ public:
     void sendMixerText(const QString& command);
     bool sendMixerDatagram(const QByteArray& datagram);
 
+    // Packets handed on and not yet taken by the interpreter.
+    static constexpr int kMaxWaitingPackets = 256;
+
 signals:
     // A datagram arrived (the "OSC" mark).
     void datagramArrived();
@@ -73,6 +76,8 @@ private:
     bool hasPeer_ = false;
     QHostAddress mixerAddress_ = QHostAddress(QHostAddress::LocalHost);
     quint16 mixerPort_ = 10023;
+    int waitingPackets_ = 0;
+    int droppedDatagrams_ = 0;
 };
 
 } // namespace tessaly::remote

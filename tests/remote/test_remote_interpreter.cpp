@@ -365,6 +365,21 @@ TEST_F(Interpreter, HostileDatagramsLeaveTheListenerWorking) {
     EXPECT_EQ(RemoteRig::nextDatagram(rig.client), QByteArray("/reply/ping pong"));
 }
 
+TEST_F(Interpreter, AFloodOfDatagramsLeavesTheListenerWorking) {
+    TOSCMessage fade(QStringLiteral("/vxsound/fade"));
+    const QByteArray datagram = fade.ToOSCBytes();
+    for (int i = 0; i < 3000; ++i)
+        rig.sendRaw(datagram);
+    // What the system's buffer kept is acted on; the rest is lost, as UDP is.
+    WaitUntil([&] { return rig.host.actions.size() == 3000; }, 3000);
+    EXPECT_GT(rig.host.actions.size(), 0);
+    EXPECT_LE(rig.interpreter.queuedCommands(), CommandInterpreter::kMaxQueued);
+    while (rig.client.hasPendingDatagrams())
+        rig.client.receiveDatagram();
+    rig.sendOsc(QStringLiteral("/vxsound"), QStringLiteral("ping"));
+    EXPECT_EQ(RemoteRig::nextDatagram(rig.client), QByteArray("/reply/ping pong"));
+}
+
 TEST_F(Interpreter, APacketOfManyCommandsIsCut) {
     QString packet;
     for (int i = 0; i < 100; ++i)
