@@ -1,5 +1,7 @@
 #include "editor/CueEditWidgets.h"
 
+#include <tuple>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -185,16 +187,26 @@ void CueEditWidgets::build(QDialog* d) {
     const char* eqBands[] = {"80", "250", "1000", "4000", "8000"};
     for (int i = 0; i < 5; ++i) {
         Slider[i] = slider(eqGroup, eqNames[i], Qt::Vertical, -15, 15, 3);
-        eq->addWidget(Slider[i], 0, i, Qt::AlignHCenter);
-        eq->addWidget(new QLabel(QLatin1String(eqBands[i]), eqGroup), 1, i, Qt::AlignHCenter);
+        eqCaption[i] = named(new QLabel(QStringLiteral("0"), eqGroup),
+                             QStringLiteral("EqCaption%1").arg(i + 1).toLatin1().constData());
+        eq->addWidget(eqCaption[i], 0, i, Qt::AlignHCenter);
+        eq->addWidget(Slider[i], 1, i, Qt::AlignHCenter);
+        eq->addWidget(new QLabel(QLatin1String(eqBands[i]), eqGroup), 2, i, Qt::AlignHCenter);
     }
     soundColumn->addWidget(eqGroup, 1);
     reverbGroup = named(new QGroupBox(QStringLiteral("Reverb"), d), "reverbGroup");
     auto* rv = new QFormLayout(reverbGroup);
     Reverb1 = slider(reverbGroup, "Reverb1", Qt::Horizontal, -20, 0, 2);
     Reverb2 = slider(reverbGroup, "Reverb2", Qt::Horizontal, 0, 3000, 300);
-    rv->addRow(QStringLiteral("Mix"), Reverb1);
-    rv->addRow(QStringLiteral("Time"), Reverb2);
+    Reverb1Caption = named(new QLabel(QStringLiteral("0"), reverbGroup), "Reverb1Caption");
+    Reverb2Caption = named(new QLabel(QStringLiteral("0"), reverbGroup), "Reverb2Caption");
+    for (auto [name, control, caption] : {std::tuple{"Mix", Reverb1, Reverb1Caption},
+                                          std::tuple{"Time", Reverb2, Reverb2Caption}}) {
+        auto* line = new QHBoxLayout;
+        line->addWidget(control, 1);
+        line->addWidget(caption);
+        rv->addRow(QLatin1String(name), line);
+    }
     soundColumn->addWidget(reverbGroup);
     tempoGroup = named(new QGroupBox(QStringLiteral("Tempo"), d), "tempoGroup");
     auto* tp = new QHBoxLayout(tempoGroup);

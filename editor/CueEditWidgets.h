@@ -45,9 +45,12 @@ struct CueEditWidgets {
     // Sound groups.
     QGroupBox* eqGroup = nullptr;
     std::array<QSlider*, 5> Slider{};
+    std::array<QLabel*, 5> eqCaption{}; // the gain above each band
     QGroupBox* reverbGroup = nullptr;
     QSlider* Reverb1 = nullptr;
     QSlider* Reverb2 = nullptr;
+    QLabel* Reverb1Caption = nullptr; // mix + 20
+    QLabel* Reverb2Caption = nullptr; // time, ms
     QGroupBox* tempoGroup = nullptr;
     QSlider* temponew = nullptr;
     QLabel* temponow = nullptr;

@@ -29,6 +29,7 @@
 #include "playback/Levels.h"
 #include "playback/Player.h"
 #include "playback/PlayerView.h"
+#include "playback/Transport.h"
 #include "show/CueTypes.h"
 #include "show/MediaPath.h"
 #include "show/Show.h"
@@ -83,9 +84,18 @@ AudioPreview::AudioPreview(CueEditDialog& dialog, CueEditWidgets& widgets)
 
     for (int i = 0; i < 5; ++i)
         connect(w_.Slider[static_cast<std::size_t>(i)], &QSlider::valueChanged, this,
-                [this, i](int v) { eqChanged(i + 1, v); });
-    connect(w_.Reverb1, &QSlider::valueChanged, this, [this] { reverbChanged(); });
-    connect(w_.Reverb2, &QSlider::valueChanged, this, [this] { reverbChanged(); });
+                [this, i](int v) {
+                    w_.eqCaption[static_cast<std::size_t>(i)]->setText(QString::number(v));
+                    eqChanged(i + 1, v);
+                });
+    connect(w_.Reverb1, &QSlider::valueChanged, this, [this](int v) {
+        w_.Reverb1Caption->setText(QString::number(v + 20));
+        reverbChanged();
+    });
+    connect(w_.Reverb2, &QSlider::valueChanged, this, [this](int v) {
+        w_.Reverb2Caption->setText(QString::number(v));
+        reverbChanged();
+    });
     connect(w_.temponew, &QSlider::valueChanged, this, [this](int v) { tempoChanged(v, false); });
     connect(w_.temponew, &QSlider::sliderReleased, this,
             [this] { tempoChanged(w_.temponew->value(), true); });
@@ -351,6 +361,9 @@ void AudioPreview::applySpeakerChoices() {
 
 void AudioPreview::dialogShown() {
     wheel_.accumulator = 0;
+    // The wheel-scroll lines setting is the one the main window's sliders use.
+    if (host_)
+        wheel_.step = host_->player().transport().wheelStep;
     metersOff();
     const QString file = w_.Edit2->text().section(QLatin1Char(';'), 0, 0);
     const QString path = IsNumeric(file) || file.startsWith(QLatin1Char('!'))

@@ -25,6 +25,7 @@
 #include "EditorFixture.h"
 #include "playback/AudioDevices.h"
 #include "playback/Player.h"
+#include "playback/Transport.h"
 
 namespace tessaly::test {
 namespace {
@@ -216,6 +217,8 @@ TEST_F(PreviewTest, SlidersActOnTheLoadedChannelByTheirFormulas) {
                  ASSERT_TRUE(engine().getEq(runtime(0).effects[static_cast<std::size_t>(i)], p));
                  EXPECT_FLOAT_EQ(p.centerHz, centres[i]);
                  EXPECT_FLOAT_EQ(p.gainDb, static_cast<float>(i * 3 - 7));
+                 EXPECT_EQ(w().eqCaption[static_cast<std::size_t>(i)]->text(),
+                           QString::number(i * 3 - 7));
              }
          }},
         {"reverb mix -10 -> -12 dB, time 1500 ms",
@@ -228,6 +231,8 @@ TEST_F(PreviewTest, SlidersActOnTheLoadedChannelByTheirFormulas) {
              ASSERT_TRUE(engine().getReverb(runtime(0).effects[5], p));
              EXPECT_NEAR(p.reverbMixDb, -12.0f, 1e-4);
              EXPECT_FLOAT_EQ(p.reverbTimeMs, 1500.0f);
+             EXPECT_EQ(w().Reverb1Caption->text(), QStringLiteral("10"));
+             EXPECT_EQ(w().Reverb2Caption->text(), QStringLiteral("1500"));
          }},
         {"reverb mix -20 -> -96 dB, 0 -> 0 dB", [&] { w().Reverb1->setValue(-20); },
          [&] {
@@ -374,8 +379,8 @@ TEST_F(PreviewTest, LiveControlsLeaveAnotherCuesChannelAlone) {
 TEST_F(PreviewTest, WheelWithThreeLinesMovesEverySecondNotch) {
     tone(QStringLiteral("tone.wav"), 2, 0.3f, 4);
     start({soundCue("tone.wav")});
+    player->transport().setWheelScrollLines(3); // the main window's setting
     edit(0);
-    preview().wheel().setScrollLines(3);
     auto notch = [](QSlider* s, bool up) {
         QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, up ? 120 : -120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
