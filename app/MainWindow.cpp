@@ -31,8 +31,14 @@
 #include "app/CueListDisplay.h"
 #include "app/CueListEditing.h"
 #include "app/CueListModel.h"
+#include "app/CueChecks.h"
+#include "app/FileCommands.h"
 #include "app/MainPlayerView.h"
 #include "app/RemoteSubsystem.h"
+#include "app/OperatorKeys.h"
+#include "app/OptionsMenu.h"
+#include "app/RecentFiles.h"
+#include "app/ShowTimer.h"
 #include "app/Scale.h"
 #include "app/TransportBar.h"
 #include "core/IniFile.h"
@@ -117,6 +123,9 @@ void MainWindow::create() {
     top->addWidget(mVolLabel_);
     top->addStretch(1);
     top->addWidget(clockLabel_);
+    showTimer_ = new ShowTimer(clockLabel_, central);
+    top->addWidget(showTimer_->timerLabel());
+    top->addWidget(showTimer_->cpuIndicator());
     layout->addLayout(top);
 
     cueGroup_ = new QGroupBox(central);
@@ -176,6 +185,7 @@ void MainWindow::create() {
     if (services_.audio)
         curveActions_[static_cast<int>(services_.audio->volumeCurve())]->setChecked(true);
     createPlayer();
+    createOperatorControls();
     // The remote endpoints' indicator, "OSC" mark, menu items and messages.
     for (auto& sub : subsystems_)
         if (auto* r = dynamic_cast<RemoteSubsystem*>(sub.get()))
@@ -196,10 +206,17 @@ void MainWindow::create() {
 
 void MainWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* newFile = file->addAction(QStringLiteral("&New Cue File"));
     file->addAction(QStringLiteral("&Open Cue File"), this, &MainWindow::OpenCueFileClick);
+    QMenu* recent = file->addMenu(QStringLiteral("&Most Recent files"));
+    recent->setObjectName(QStringLiteral("MostRecentFiles"));
     file->addAction(QStringLiteral("&Backup/Save as ..."), this, &MainWindow::BackupSaveAsClick);
     file->addSeparator();
+    QAction* quickCheck = file->addAction(QStringLiteral("&Quick Cue Check"));
+    QAction* slowCheck = file->addAction(QStringLiteral("&Slow Cue Check"));
+    file->addSeparator();
     file->addAction(QStringLiteral("&Exit"), this, &QWidget::close);
+    buildOperatorMenus(newFile, recent, quickCheck, slowCheck);
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     autoOpenAction_ = options->addAction(QStringLiteral("Auto Open Cue File"));
@@ -232,6 +249,7 @@ void MainWindow::buildMenus() {
     }
     curveActions_[std::clamp(settings_.volumeCurve, 0, 2)]->setChecked(true);
     cueListDisplay_->buildMenus(options);
+    buildOptionMenus(options);
 }
 
 // Arming and GO: the player acts on the grid's selection; the Play button,
@@ -318,44 +336,26 @@ void MainWindow::CuelistDblClick() {
         p.PlayaFile(QStringLiteral("Dbl click"), true);
 }
 
-// The Play key (Enter or the space bar, by the "PlayKey" setting) and the hot
-// keys F1..F12, "k" and "l". A held key repeats nothing: one press, one GO.
+// Every key of the window passes the operator's key map first (the window
+// sees keys before its controls); see OperatorKeys.
 bool MainWindow::handlePlayKeys(QKeyEvent* key) {
-    if (!services_.player)
-        return false;
-    const int k = key->key();
-    const bool enter = k == Qt::Key_Return || k == Qt::Key_Enter;
-    const bool isPlayKey =
-        (settings_.playKey == 13 && enter) || (settings_.playKey == 32 && k == Qt::Key_Space);
-    int hotKey = 0;
-    if (k >= Qt::Key_F1 && k <= Qt::Key_F12)
-        hotKey = k - Qt::Key_F1 + 1;
-    else if (k == Qt::Key_K && key->modifiers() == Qt::NoModifier)
-        hotKey = 13;
-    else if (k == Qt::Key_L && key->modifiers() == Qt::NoModifier)
-        hotKey = 14;
-    if (!isPlayKey && hotKey == 0)
-        return false;
-    if (key->isAutoRepeat())
-        return true;
-    if (isPlayKey) {
-        playback::Player& p = *services_.player;
-        WaitUntil([&p] { return p.state().cueReady; }, 5000);
-        p.state().cueReady = true;
-        if (!p.state().unplayable)
-            p.PlayaFile(settings_.playKey == 32 ? QStringLiteral("space bar")
-                                                : QStringLiteral("return key"),
-                        true);
-    } else {
-        services_.player->PlayFkey(hotKey);
-    }
-    return true;
+    return operatorKeys_ && operatorKeys_->keyDown(key);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == cueList_ && event->type() == QEvent::KeyPress &&
-        handlePlayKeys(static_cast<QKeyEvent*>(event)))
-        return true;
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || w->window() != this || QApplication::activePopupWidget())
+            return QMainWindow::eventFilter(watched, event);
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (event->type() == QEvent::KeyRelease) {
+            if (operatorKeys_)
+                operatorKeys_->keyUp(key);
+            return QMainWindow::eventFilter(watched, event);
+        }
+        if (handlePlayKeys(key))
+            return true;
+    }
     // The wheel over a level slider moves it by the wheel step, one notch at a time.
     if (services_.player && event->type() == QEvent::Wheel &&
         (watched == transport_->leftSlider() || watched == transport_->rightSlider())) {
@@ -511,10 +511,7 @@ void MainWindow::selectRow(int row) {
 }
 
 void MainWindow::addRecentFile(const QString& path) {
-    settings_.recentFiles.removeAll(path);
-    settings_.recentFiles.prepend(path);
-    while (settings_.recentFiles.size() > std::max(settings_.mruMax, 1))
-        settings_.recentFiles.removeLast();
+    recentFiles_->add(path);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -574,12 +571,7 @@ void MainWindow::activation() {
 }
 
 void MainWindow::OpenCueFileClick() {
-    const QString start = show_.folder().isEmpty() ? QDir::currentPath() : show_.folder();
-    const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Open Cue File"), start,
-                                     QStringLiteral("Cue Files (*.cue *.CUE);;All Files (*)"));
-    if (!path.isEmpty())
-        openCueFile(path);
+    fileCommands_->openCueFile();
 }
 
 void MainWindow::BackupSaveAsClick() {
@@ -654,6 +646,7 @@ void MainWindow::shutdownClose() {
         settings_.lastCueFile = show_.path();
     IniFile ini(settingsPath_);
     settings_.saveAtShutdown(ini, normal);
+    optionsMenu_->writeAtShutdown(ini);
     QString error;
     if (!ini.save(&error))
         std::fprintf(stderr, "Cannot write the settings %s: %s\n", qPrintable(settingsPath_),

@@ -20,6 +20,7 @@ class QGroupBox;
 class QLabel;
 class QTableView;
 class QAction;
+class QMenu;
 class QKeyEvent;
 class QSlider;
 
@@ -28,8 +29,15 @@ namespace tessaly {
 class CueListDisplay;
 class CueListEditing;
 class CueListModel;
+class CueChecks;
+class FileCommands;
 class MainPlayerView;
+class OperatorKeys;
+class OptionsMenu;
 class RemoteSubsystem;
+class RecentFilesMenu;
+class RunModes;
+class ShowTimer;
 class TransportBar;
 
 class MainWindow : public QMainWindow {
@@ -60,6 +68,15 @@ public:
     TransportBar* transport() const { return transport_; }
     // The master volume slider's level.
     int masterLevel() const;
+
+    // Operator controls, run modes, file commands and option menus.
+    OperatorKeys* operatorKeys() const { return operatorKeys_; }
+    RunModes* runModes() const { return runModes_; }
+    ShowTimer* showTimer() const { return showTimer_; }
+    CueChecks* cueChecks() const { return cueChecks_.get(); }
+    RecentFilesMenu* recentFiles() const { return recentFiles_; }
+    FileCommands* fileCommands() const { return fileCommands_; }
+    OptionsMenu* optionsMenu() const { return optionsMenu_; }
 
     CueListEditing* cueListEditing() const { return cueListEditing_.get(); }
 
@@ -138,10 +155,21 @@ private:
     bool deferredPosted_ = false;
     bool firstActivationRun_ = false;
     bool closed_ = false;
-    RemoteSubsystem* remote_ = nullptr; // the remote endpoints, among subsystems_
     ListSelection listSelection_;
     // Goes before the show: its dialog refers to it.
     std::unique_ptr<CueListEditing> cueListEditing_;
+    OperatorKeys* operatorKeys_ = nullptr;
+    RunModes* runModes_ = nullptr;
+    ShowTimer* showTimer_ = nullptr;
+    std::unique_ptr<CueChecks> cueChecks_;
+    RecentFilesMenu* recentFiles_ = nullptr;
+    FileCommands* fileCommands_ = nullptr;
+    OptionsMenu* optionsMenu_ = nullptr;
+    RemoteSubsystem* remote_ = nullptr; // the remote endpoints, among subsystems_
+    void createOperatorControls();
+    void buildOperatorMenus(QAction* newFile, QMenu* recent, QAction* quickCheck,
+                            QAction* slowCheck);
+    void buildOptionMenus(QMenu* options);
 };
 
 } // namespace tessaly

@@ -50,6 +50,7 @@ TransportBar::TransportBar(QWidget* parent) : QWidget(parent) {
         return b;
     };
     pause_ = button(QStringLiteral("P&ause"), "btnPause");
+    pause_->setToolTip(QStringLiteral("L pause sound, R pause fade"));
     resume_ = button(QStringLiteral("R&esume"), "btnNot");
     stop_ = button(QStringLiteral("S&top"), "btnStop");
     rewind_ = button(QStringLiteral("Re&wind"), "btnRewind");

@@ -1,0 +1,51 @@
+#pragma once
+// "&New Cue File" and "&Open Cue File": choosing the current cue file. The
+// file dialogs go through one interface so that tests can answer them.
+#include <functional>
+#include <QObject>
+#include <QString>
+
+class QWidget;
+
+namespace tessaly {
+
+class MainWindow;
+class RecentFilesMenu;
+
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+    // Each returns the chosen path, or an empty text when cancelled.
+    virtual QString existingDirectory(QWidget* parent, const QString& title,
+                                      const QString& start) = 0;
+    virtual QString saveFileName(QWidget* parent, const QString& title, const QString& start,
+                                 const QString& filter) = 0;
+    virtual QString openFileName(QWidget* parent, const QString& title, const QString& start,
+                                 const QString& filter) = 0;
+};
+
+// The dialogs in use: the real ones until a test installs its own.
+FileDialogs& fileDialogs();
+void installFileDialogs(FileDialogs* dialogs);
+
+class FileCommands : public QObject {
+    Q_OBJECT
+public:
+    FileCommands(MainWindow& window, RecentFilesMenu& recent);
+
+    // Closes the video players before another show is made current; filled
+    // in by the video link.
+    std::function<void()> closeVideoPlayers;
+
+    void newCueFile();
+    void openCueFile();
+
+private:
+    void leaveCurrentFile();
+    bool createCueFile(const QString& path);
+
+    MainWindow& window_;
+    RecentFilesMenu& recent_;
+};
+
+} // namespace tessaly

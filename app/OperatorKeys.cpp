@@ -1,0 +1,154 @@
+#include "app/OperatorKeys.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QSlider>
+
+#include "app/MainWindow.h"
+#include "app/TransportBar.h"
+#include "core/Log.h"
+#include "core/Wait.h"
+#include "playback/Player.h"
+
+namespace tessaly {
+
+OperatorKeys::OperatorKeys(MainWindow& window) : QObject(&window), window_(window) {}
+
+KeyOptions OperatorKeys::options() const {
+    const AppSettings& s = window_.settings();
+    return {s.runMode, s.playKey, s.addPgDn};
+}
+
+bool OperatorKeys::keyDown(QKeyEvent* key) {
+    if (logLevel() > 1 && !key->isAutoRepeat())
+        Log(QStringLiteral("Key: ") + QString::number(key->nativeVirtualKey()));
+    const KeyMapping m = mapKey(key->key(), key->modifiers(), options());
+    if (m.action == KeyAction::None)
+        return false;
+    if (m.action == KeyAction::Play || m.action == KeyAction::VideoResume) {
+        // Swallowed always; acted on once per press.
+        if (guard_ || playing_)
+            return true;
+        guard_ = true;
+        numPad_.clear();
+        if (m.action == KeyAction::VideoResume) {
+            if (auto* p = window_.services().player.get(); p && p->links().video)
+                p->links().video->dvdresume();
+            return true;
+        }
+        play(key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+        return true;
+    }
+    // Held keys repeat nothing else either (a held S stops once).
+    if (key->isAutoRepeat())
+        return true;
+    run(m);
+    return true;
+}
+
+void OperatorKeys::keyUp(QKeyEvent* key) {
+    if (!key->isAutoRepeat())
+        guard_ = false;
+}
+
+// With Enter as the Play key one stroke executes one cue: the key-down and
+// the character it produces are the same stroke.
+void OperatorKeys::play(bool enterKey) {
+    playback::Player* p = window_.services().player.get();
+    if (!p)
+        return;
+    playing_ = true;
+    WaitUntil([p] { return p->state().cueReady; }, 5000);
+    p->state().cueReady = true;
+    if (!p->state().unplayable)
+        p->PlayaFile(enterKey ? QStringLiteral("return key") : QStringLiteral("space bar"), true);
+    playing_ = false;
+}
+
+void OperatorKeys::run(const KeyMapping& m) {
+    playback::Player* p = window_.services().player.get();
+    const show::CueTable& table = window_.currentShow().table();
+    switch (m.action) {
+    case KeyAction::SendBack:
+        window_.lower();
+        return;
+    case KeyAction::ToggleTimerDir:
+        if (toggleTimerDir_)
+            toggleTimerDir_();
+        return;
+    case KeyAction::Swallow:
+        return;
+    case KeyAction::SelectPrevious:
+        if (window_.selectedRow() > 0)
+            window_.selectRow(window_.selectedRow() - 1);
+        return;
+    case KeyAction::NumPadClear:
+        numPad_.clear();
+        return;
+    case KeyAction::NumPadDigit: {
+        const int row = numPad_.digit(m.argument, table.rowCount());
+        if (row >= 0)
+            window_.selectRow(row);
+        return;
+    }
+    case KeyAction::LevelUp:
+    case KeyAction::LevelDown:
+        stepLevels(m.action == KeyAction::LevelUp);
+        return;
+    default:
+        break;
+    }
+    if (!p)
+        return;
+    switch (m.action) {
+    case KeyAction::Stop:
+        p->btnStopClick();
+        break;
+    case KeyAction::StopAll:
+        p->btnStopAllClick();
+        break;
+    case KeyAction::FadeAll:
+        p->FadeAllClick();
+        break;
+    case KeyAction::Fade:
+        p->btnQFadeClick();
+        break;
+    case KeyAction::Resume:
+        p->btnNotClick();
+        break;
+    case KeyAction::Pause:
+        p->btnPauseClick();
+        break;
+    case KeyAction::Rewind:
+        p->btnRewindClick();
+        break;
+    case KeyAction::HotKey:
+        // A hot key with no cue leaves the selection and its arming alone.
+        if (table.isRow(table.hotKeyRow(m.argument)))
+            p->PlayFkey(m.argument);
+        break;
+    case KeyAction::SelectNext:
+        if (window_.selectedRow() < table.lastRow())
+            p->BumpRow(true);
+        break;
+    default:
+        break;
+    }
+}
+
+// Alt+Up / Alt+Down: the left level by 5 while there is room; the right one
+// follows by itself when "Linked" is on, otherwise it is stepped too.
+void OperatorKeys::stepLevels(bool up) {
+    TransportBar* t = window_.transport();
+    auto step = [up](QSlider* s) {
+        if (up && s->value() < 96)
+            s->setValue(s->value() + 5);
+        else if (!up && s->value() > 4)
+            s->setValue(s->value() - 5);
+    };
+    step(t->leftSlider());
+    if (!t->linkedBox()->isChecked())
+        step(t->rightSlider());
+}
+
+} // namespace tessaly
