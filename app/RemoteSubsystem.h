@@ -56,7 +56,11 @@ public:
     // Rewrites the Stream Deck file for the selected cue.
     void SendStreamDeck();
 
+    // The links that act on remote commands: play-button sync and the
+    // lighting controller pass theirs to interpreter().runCommand(); the
+    // video link gives the host its "goto" for "move" (setVideoMover).
     remote::CommandInterpreter& interpreter() { return *interpreter_; }
+    RemoteHost& host() { return *host_; }
     remote::UdpEndpoints& udp() { return *udp_; }
     remote::WebRemoteServer& webServer() { return *web_; }
 
