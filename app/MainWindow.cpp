@@ -126,6 +126,7 @@ void MainWindow::create() {
     showTimer_ = new ShowTimer(clockLabel_, central);
     top->addWidget(showTimer_->timerLabel());
     top->addWidget(showTimer_->cpuIndicator());
+    top->addWidget(showTimer_->focusIndicator());
     layout->addLayout(top);
 
     cueGroup_ = new QGroupBox(central);

@@ -3,6 +3,7 @@
 // the objects named here; these members only connect them.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -95,6 +96,12 @@ void MainWindow::createOperatorControls() {
         cueChecks_ = std::make_unique<CueChecks>(*services_.player, show_.table(),
                                                  [this](int row) { selectRow(row); });
     runModes_->applyLayout();
+    // Back in the program, the show's folder is the current one again (the
+    // log file and relative media names follow it).
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive && !show_.folder().isEmpty())
+            QDir::setCurrent(show_.folder());
+    });
     // The window sees every key before its controls.
     qApp->installEventFilter(this);
 }

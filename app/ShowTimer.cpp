@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -69,6 +70,17 @@ ShowTimer::ShowTimer(QLabel* clock, QWidget* parent) : QObject(parent), clock_(c
     cpu_->setObjectName(QStringLiteral("CpuUse"));
     cpu_->setFixedSize(14, 14);
     cpu_->setAutoFillBackground(true);
+
+    focus_ = new QLabel(QStringLiteral("\u25cf"), parent);
+    focus_->setObjectName(QStringLiteral("FocusIndicator"));
+    focus_->setToolTip(QStringLiteral("Tessaly has focus"));
+    QPalette fp = focus_->palette();
+    fp.setColor(QPalette::WindowText, QColor(0x00, 0xc0, 0x00));
+    focus_->setPalette(fp);
+    focus_->setVisible(QGuiApplication::applicationState() == Qt::ApplicationActive);
+    connect(
+        qApp, &QGuiApplication::applicationStateChanged, focus_,
+        [this](Qt::ApplicationState state) { focus_->setVisible(state == Qt::ApplicationActive); });
 
     menu_ = new QMenu(parent);
     menu_->addAction(QStringLiteral("Wall clock"), this, &ShowTimer::wallClock);

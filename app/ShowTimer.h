@@ -38,6 +38,8 @@ public:
 
     QLabel* timerLabel() const { return timer_; }
     QLabel* cpuIndicator() const { return cpu_; }
+    // "Tessaly has focus": shown while the application is active.
+    QLabel* focusIndicator() const { return focus_; }
     QMenu* menu() const { return menu_; }
 
     // "Timer Counts Down": the item's state and what it switches.
@@ -64,6 +66,7 @@ private:
     QLabel* clock_;
     QLabel* timer_;
     QLabel* cpu_;
+    QLabel* focus_;
     QMenu* menu_;
     QAction* pauseAction_;
     QAction* countDown_;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -26,11 +27,13 @@
 #include "app/KeyMap.h"
 #include "app/MainWindow.h"
 #include "app/OperatorKeys.h"
+#include "app/OptionsMenu.h"
 #include "app/RecentFiles.h"
 #include "app/RunModes.h"
 #include "app/ShowTimer.h"
 #include "app/TransportBar.h"
 #include "audio/io/WavFile.h"
+#include "core/IniFile.h"
 #include "core/Wait.h"
 #include "playback/AudioDevices.h"
 #include "playback/Player.h"
@@ -212,6 +215,39 @@ TEST(ShowTimer, TimeTextAndProcessorLoad) {
     EXPECT_EQ(cpuLoadColor(51), 0x00FFFF);
     EXPECT_EQ(cpuLoadColor(85), 8421631);
     EXPECT_EQ(cpuLoadColor(86), 0x0000FF);
+}
+
+TEST(ShowTimer, ClockMenuCommands) {
+    QWidget parent;
+    auto* clock = new QLabel("12:00:00", &parent);
+    ShowTimer t(clock, &parent);
+    parent.show();
+    auto item = [&](const QString& text) {
+        for (QAction* a : t.menu()->actions())
+            if (a->text() == text)
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    item("Start Timer")->trigger();
+    EXPECT_TRUE(clock->isHidden());
+    EXPECT_FALSE(t.timerLabel()->isHidden());
+    t.tick();
+    t.tick();
+    EXPECT_EQ(t.timerLabel()->text(), "00:00:02");
+    item("Pause Timer")->trigger();
+    t.tick();
+    EXPECT_EQ(t.timerLabel()->text(), "00:00:02");
+    ASSERT_NE(item("Resume Timer"), nullptr);
+    item("Resume Timer")->trigger();
+    t.tick();
+    EXPECT_EQ(t.timerLabel()->text(), "00:00:03");
+    item("Wall clock")->trigger();
+    EXPECT_FALSE(clock->isHidden());
+    EXPECT_TRUE(t.timerLabel()->isHidden());
+    t.tick(); // the timer goes on counting out of sight
+    item("Show Timer")->trigger();
+    EXPECT_EQ(t.timerLabel()->text(), "00:00:04");
+    EXPECT_TRUE(clock->isHidden());
 }
 
 // --- Through the real window ----------------------------------------------------
@@ -421,6 +457,18 @@ TEST(OperatorKeys, ArrowsHotKeysAndLevels) {
     EXPECT_EQ(left->value(), 4);
 }
 
+TEST(OperatorKeys, CtrlTTurnsTheTimerDirection) {
+    ShowFolder folder(1);
+    test::ScriptedPrompter prompts;
+    Window win(folder);
+    win.key(QEvent::KeyPress, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_TRUE(win.settings.timerDir);
+    EXPECT_TRUE(win.w->services().player->timerCountsDown());
+    win.key(QEvent::KeyPress, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_FALSE(win.settings.timerDir);
+    EXPECT_FALSE(win.w->services().player->timerCountsDown());
+}
+
 TEST(RunModes, LayoutsOnTheWindow) {
     ShowFolder folder(2);
     test::ScriptedPrompter prompts;
@@ -475,6 +523,36 @@ TEST(RecentFiles, MissingFileIsDroppedAndTheCurrentShowReopened) {
     EXPECT_EQ(win.w->currentShow().path(), folder.cue);
     EXPECT_EQ(win.table().rowCount(), 2);
     EXPECT_EQ(menu->actions().size(), 1);
+}
+
+// The list is loaded at start and saved at shutdown; the second video
+// choice of this session reaches SecondVideo for the next start.
+TEST(OptionsMenu, RecentFilesAndSecondVideoAcrossARestart) {
+    ShowFolder folder(1);
+    test::ScriptedPrompter prompts;
+    {
+        IniFile ini;
+        ini.writeInteger("RecentFiles", "Count", 2);
+        ini.writeString("RecentFiles", "Item0", "/shows/a&b.cue");
+        ini.writeString("RecentFiles", "Item1", "/shows/c.cue");
+        ASSERT_TRUE(ini.saveAs(folder.path("t.ini")));
+    }
+    Window win(folder, RunBuild, /*withShow=*/false);
+    win.settings.load(IniFile(folder.path("t.ini")));
+    win.w->recentFiles()->rebuild();
+    auto* menu = win.w->findChild<QMenu*>("MostRecentFiles");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), "1 - /shows/a&&b.cue");
+    win.w->optionsMenu()->chooseSecondVideo(false);
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].title, "Communications Change     ");
+    EXPECT_EQ(win.settings.secondVideo, "NET"); // this run keeps its link
+    win.w->close();
+    const IniFile after(folder.path("t.ini"));
+    EXPECT_EQ(after.readString("Settings", "SecondVideo", ""), "NONE");
+    EXPECT_EQ(after.readInteger("RecentFiles", "Count", 0), 2);
+    EXPECT_EQ(after.readString("RecentFiles", "Item0", ""), "/shows/a&b.cue");
 }
 
 TEST(FileCommands, NewCueFileWithAnExistingNameCreatesNothing) {
