@@ -96,6 +96,8 @@ AudioPreview::AudioPreview(CueEditDialog& dialog, CueEditWidgets& widgets)
         w_.Reverb2Caption->setText(QString::number(v));
         reverbChanged();
     });
+    w_.Reverb1Caption->setText(QString::number(w_.Reverb1->value() + 20));
+    w_.Reverb2Caption->setText(QString::number(w_.Reverb2->value()));
     connect(w_.temponew, &QSlider::valueChanged, this, [this](int v) { tempoChanged(v, false); });
     connect(w_.temponew, &QSlider::sliderReleased, this,
             [this] { tempoChanged(w_.temponew->value(), true); });
