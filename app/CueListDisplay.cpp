@@ -37,12 +37,8 @@ CueListDisplay::CueListDisplay(Parts parts, AppSettings& settings, std::function
     // Every rebuild of the table paints the lines afresh under the scheme.
     if (CueListModel* model = parts_.list->cueModel())
         connect(model, &CueListModel::tableRebuilt, this, [this] {
-            CueListView* list = parts_.list;
-            list->SetColor(schemeOf(settings_.darkColor), settings_.bgndColor);
-            const int highlighted =
-                list->currentIndex().isValid() ? list->currentIndex().row() : -1;
-            if (highlighted >= 0)
-                list->ColorLines(highlighted);
+            parts_.list->SetColor(schemeOf(settings_.darkColor), settings_.bgndColor);
+            parts_.list->rehighlight();
         });
     if (parts_.transport)
         for (QSlider* s : {parts_.transport->leftSlider(), parts_.transport->rightSlider()})
@@ -102,9 +98,7 @@ void CueListDisplay::SetColor() {
         parts_.list->SetColor(scheme, settings_.bgndColor);
     }
     applyClockColor();
-    const QModelIndex current = parts_.list->currentIndex();
-    if (current.isValid())
-        parts_.list->ColorLines(current.row());
+    parts_.list->rehighlight();
 }
 
 void CueListDisplay::Blackbackground() {

@@ -196,6 +196,20 @@ void CueListView::ColorLines(int row) {
     }
 }
 
+void CueListView::rehighlight() {
+    // The selection stays as it is; only its colours come back.
+    ListSelection& s = selection_;
+    const int row = currentIndex().isValid() ? currentIndex().row() : s.highlighted;
+    if (!isRow(row))
+        return;
+    s.highlighted = row;
+    s.savedColor = model_->cellBackground(row, CueListModel::Description);
+    paintLine(row, highlightColor(scheme_));
+    if (s.rangeSelected && isRow(s.rangeStart) && isRow(s.rangeEnd))
+        for (int r = s.rangeStart; r <= s.rangeEnd; ++r)
+            paintLine(r, SchemeColor::Silver);
+}
+
 // --- Scrolling ---------------------------------------------------------------
 
 int CueListView::topRow() const {

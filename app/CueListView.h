@@ -49,6 +49,10 @@ public:
     ColorScheme scheme() const { return scheme_; }
     // ColorLines: the highlight moves to `row` (every selection change).
     void ColorLines(int row);
+    // After SetColor painted every line afresh: the highlight back on the
+    // selected line (or, when a rebuild of the table left the grid without
+    // one, on the line last highlighted) and the Shift range in silver.
+    void rehighlight();
     // Scroll one line: when the selected row is more than 10 below the top
     // row and the lines do not all fit, the top row moves down by one.
     void Scroll();

@@ -499,6 +499,7 @@ TEST(CueListDisplay, ClickArmsAndSchemeFontAndClockCommandsApply) {
     EXPECT_EQ(model->rowCount(), 3);
     EXPECT_EQ(settings.font.size, 23); // 30 pixels at 96 dots per inch, in points
     EXPECT_EQ(model->cellBackground(0, CueListModel::Description), SchemeColor::Black);
+    EXPECT_EQ(model->cellBackground(1, CueListModel::Description), SchemeColor::Gray);
     EXPECT_EQ(prompts.asked.size(), startupPrompts) << prompts.asked.back().text.toStdString();
     w.close();
 }
