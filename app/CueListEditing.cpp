@@ -21,6 +21,7 @@
 #include "core/Log.h"
 #include "core/Prompter.h"
 #include "core/Wait.h"
+#include "editor/preview/PreviewHost.h"
 #include "playback/AudioDevices.h"
 #include "playback/FileTypes.h"
 #include "playback/Player.h"
@@ -108,7 +109,21 @@ CueListEditing::CueListEditing(MainWindow& window, AppSettings& settings, QStrin
     }
 }
 
-CueListEditing::~CueListEditing() = default;
+CueListEditing::~CueListEditing() {
+    detachPlayer();
+}
+
+void CueListEditing::attachPlayer(playback::Player& player, playback::AudioDevices& audio,
+                                  playback::PlayerView& view) {
+    previewHost_ = std::make_unique<editor::preview::PlayerPreviewHost>(player, audio, view);
+    dialog_->setPlayback(previewHost_.get());
+}
+
+void CueListEditing::detachPlayer() {
+    if (dialog_)
+        dialog_->setPlayback(nullptr);
+    previewHost_.reset();
+}
 
 void CueListEditing::buildGroup() {
     group_ = new QGroupBox(QStringLiteral("Cue List "), &window_);

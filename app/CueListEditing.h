@@ -17,6 +17,16 @@ class QGroupBox;
 class QMenu;
 class QPushButton;
 
+namespace tessaly::playback {
+class AudioDevices;
+class Player;
+class PlayerView;
+} // namespace tessaly::playback
+
+namespace tessaly::editor::preview {
+class PreviewHost;
+}
+
 namespace tessaly {
 
 class MainWindow;
@@ -53,6 +63,11 @@ public:
 
     // The requests Add and Insert hand to the dialog.
     editor::EditRequest addRequest(const QString& droppedPath = QString());
+
+    // The dialog's audio preview plays through the show's player.
+    void attachPlayer(playback::Player& player, playback::AudioDevices& audio,
+                      playback::PlayerView& view);
+    void detachPlayer();
     editor::EditRequest insertRequest(int row);
     // A new cue's fields from the defaults of the settings store.
     show::CueRecord newCueDefaults() const;
@@ -83,6 +98,7 @@ private:
     // The host goes after the dialog that refers to it.
     std::unique_ptr<Host> host_;
     std::unique_ptr<editor::CueEditDialog> dialog_;
+    std::unique_ptr<editor::preview::PreviewHost> previewHost_;
 };
 
 } // namespace tessaly

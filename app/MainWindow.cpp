@@ -83,7 +83,10 @@ MainWindow::MainWindow(AppSettings& settings, const CommandLine& commandLine, QS
 }
 
 MainWindow::~MainWindow() {
-    // The playlist and the player use the view: they go first.
+    // The playlist, the player and the editor's preview use the view: they
+    // go first.
+    if (cueListEditing_)
+        cueListEditing_->detachPlayer();
     services_.playlist.reset();
     services_.player.reset();
 }
@@ -285,6 +288,7 @@ void MainWindow::createPlayer() {
         services_.player->ClickCueList();
     });
     playback::Player* p = services_.player.get();
+    cueListEditing_->attachPlayer(*p, *services_.audio, *playerView_);
     services_.playlist =
         std::make_unique<playback::Playlist>(*p, *services_.audio, show_.table(), *playerView_);
     const std::pair<QPushButton*, void (playback::Player::*)()> buttons[] = {
