@@ -100,6 +100,7 @@ TEST(MainWindow, OpensTheCommandLineShowAtFirstActivation) {
     ASSERT_TRUE(test::writeFile(cue, test::joinRecords({test::RawRecord::sound("One", "a.wav"),
                                                         test::RawRecord::sound("Two", "a.wav")})));
     AppSettings settings;
+    settings.oscListen = 0; // any free port: tests run side by side
     CommandLine cl;
     cl.cueFile = cue;
     MainWindow w(settings, cl, dir.filePath("t.ini"));
@@ -134,6 +135,7 @@ TEST(MainWindow, PlayButtonDoubleClickAndHotKeyStartCues) {
                                 test::RawRecord::sound("Two", "a.wav"),
                                 test::RawRecord::sound("Three", "a.wav").i32(332, 3)})));
     AppSettings settings;
+    settings.oscListen = 0; // any free port: tests run side by side
     CommandLine cl;
     cl.cueFile = cue;
     cl.audio = "wav:" + dir.filePath("capture.wav") + ",2";
@@ -175,6 +177,7 @@ TEST(MainWindow, DemoShowPlaysAsDesigned) {
         ASSERT_TRUE(QFile::copy(QStringLiteral(TESSALY_DEMO_DIR "/") + name, dir.filePath(name)));
     test::ScriptedPrompter prompts;
     AppSettings settings;
+    settings.oscListen = 0; // any free port: tests run side by side
     CommandLine cl;
     cl.cueFile = dir.filePath("demo.cue");
     const QString capture = dir.filePath("capture.wav");
@@ -241,6 +244,7 @@ TEST(MainWindow, PauseResumeAndStopAllButtons) {
     const QString cue = dir.filePath("show.cue");
     ASSERT_TRUE(test::writeFile(cue, test::RawRecord::sound("One", "a.wav").b));
     AppSettings settings;
+    settings.oscListen = 0; // any free port: tests run side by side
     CommandLine cl;
     cl.cueFile = cue;
     cl.audio = "wav:" + dir.filePath("capture.wav") + ",2";

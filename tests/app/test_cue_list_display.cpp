@@ -450,6 +450,7 @@ TEST(CueListDisplay, ClickArmsAndSchemeFontAndClockCommandsApply) {
                  {test::RawRecord::sound("One", "a.wav"), test::RawRecord::sound("Two", "a.wav"),
                   test::RawRecord::sound("Three", "a.wav").text(306, "1").i32(364, -1)})));
     AppSettings settings;
+    settings.oscListen = 0; // any free port: tests run side by side
     CommandLine cl;
     cl.cueFile = cue;
     cl.audio = "null";

@@ -92,6 +92,7 @@ protected:
         ASSERT_TRUE(test::writeFile(cue_, test::joinRecords(records)));
         cl_.cueFile = cue_;
         cl_.audio = "null";
+        settings_.oscListen = 0; // any free port: tests run side by side
         window_ = std::make_unique<MainWindow>(settings_, cl_, dir_.filePath("t.ini"));
         QSignalSpy spy(window_.get(), &MainWindow::firstActivationDone);
         window_->show();

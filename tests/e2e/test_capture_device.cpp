@@ -18,6 +18,11 @@ TEST(CaptureDevice, RecordsInRealTimeFromStartToShutdown) {
     QTemporaryDir dir;
     const QString wav = dir.filePath("capture.wav");
     const QString ini = dir.filePath("t.ini");
+    {
+        IniFile settings(ini); // any free OSC port: tests run side by side
+        settings.writeInteger("Settings", "OSCListen", 0);
+        ASSERT_TRUE(settings.save());
+    }
     test::TessalyProcess p({"--batch", "--settings", ini, "--audio", "wav:" + wav + ",4"});
     QElapsedTimer clock;
     clock.start();

@@ -36,6 +36,10 @@ protected:
         ASSERT_TRUE(audio::writeWav(dir.filePath("a.wav").toStdString(), tone));
         cue = dir.filePath("show.cue");
         ini = dir.filePath("tessaly.ini");
+        // Any free OSC port: tests run side by side.
+        IniFile settings(ini);
+        settings.writeInteger("Settings", "OSCListen", 0);
+        ASSERT_TRUE(settings.save());
         ASSERT_TRUE(test::writeFile(cue, test::joinRecords({RawRecord::sound("One", "a.wav"),
                                                             RawRecord::sound("Two", "a.wav")})));
     }
