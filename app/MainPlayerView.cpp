@@ -24,7 +24,7 @@ void MainPlayerView::setLineColor(int row, int color) {
     model_.setLineColor(row, color);
 }
 void MainPlayerView::resetLineColor(int row) {
-    model_.resetLineColor(row);
+    model_.Setrowcolor(row); // type colour back, columns 3 and 4 cleared
 }
 void MainPlayerView::recolorLines() {
     model_.refresh();

@@ -290,7 +290,9 @@ namespace {
 // messages are kept quiet while the list is built.
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 void quietJack(const char*) {}
-void jackToStderr(const char* text) { std::fprintf(stderr, "%s\n", text); }
+void jackToStderr(const char* text) {
+    std::fprintf(stderr, "%s\n", text);
+}
 
 using JackMessageSetter = void (*)(void (*)(const char*));
 void setJackMessages(void (*handler)(const char*)) {
