@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -101,6 +102,7 @@ CueListEditing::CueListEditing(MainWindow& window, AppSettings& settings, QStrin
       settingsPath_(std::move(settingsPath)), host_(std::make_unique<Host>(window, *this)) {
     dialog_ = std::make_unique<editor::CueEditDialog>(*host_, &window);
     buildGroup();
+    buildEditMenu();
     buildRenumberMenu();
     if (QTableView* list = window_.cueList()) {
         list->setAcceptDrops(true);
@@ -152,6 +154,42 @@ void CueListEditing::buildGroup() {
                 [this, handler = d.handler] { (window_.*handler)(); });
         row->addWidget(b);
     }
+}
+
+void CueListEditing::buildEditMenu() {
+    QMenuBar* bar = window_.menuBar();
+    auto* menu = new QMenu(QStringLiteral("&Edit"), &window_);
+    QAction* before = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->menu() && a->text() == QLatin1String("&Options"))
+            before = a;
+    bar->insertMenu(before, menu);
+    struct ItemDef {
+        const char* caption;
+        QKeySequence keys;
+        void (MainWindow::*handler)();
+    };
+    const ItemDef items[] = {
+        {"&Add Cue", QKeySequence(Qt::CTRL | Qt::Key_N), &MainWindow::AddClick},
+        {"&Insert Cue", QKeySequence(Qt::CTRL | Qt::Key_I), &MainWindow::InsertClick},
+        {"&Edit Cue", QKeySequence(Qt::CTRL | Qt::Key_E), &MainWindow::EditClick},
+        {"&Delete Cue", QKeySequence(Qt::CTRL | Qt::Key_D), &MainWindow::DeleteClick},
+        {"&Copy", QKeySequence(Qt::CTRL | Qt::Key_C), &MainWindow::CopyClick},
+        {"&Paste", QKeySequence(Qt::CTRL | Qt::Key_V), &MainWindow::PasteClick},
+    };
+    for (const ItemDef& d : items) {
+        QAction* a = menu->addAction(QString::fromLatin1(d.caption));
+        a->setShortcut(d.keys);
+        // Editing belongs to the run modes that show the "Cue List " group.
+        connect(a, &QAction::triggered, this, [this, handler = d.handler] {
+            if (!group_->isHidden())
+                (window_.*handler)();
+        });
+    }
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        for (QAction* a : menu->actions())
+            a->setEnabled(!group_->isHidden());
+    });
 }
 
 void CueListEditing::buildRenumberMenu() {

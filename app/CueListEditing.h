@@ -79,6 +79,9 @@ private:
     class Host;
     void buildGroup();
     void buildRenumberMenu();
+    // The same commands in an "&Edit" menu with shortcuts, so a show can be
+    // built from the keyboard alone.
+    void buildEditMenu();
     void stopEverything();
     // Options and placement of the dialog before it opens.
     void prepareDialog();

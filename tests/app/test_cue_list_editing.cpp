@@ -331,3 +331,30 @@ TEST_F(CueListEditingTest, DroppedFoldersOtherFilesAndLongPathsAreRefused) {
 }
 
 } // namespace
+
+TEST_F(CueListEditingTest, EditMenuShortcutsWorkFromTheKeyboardOutsideTheatreModes) {
+    open({sound("S1-a"), sound("S2-b")});
+    window_->activateWindow();
+    QApplication::setActiveWindow(window_.get());
+    QWidget* list = window_->cueList();
+    list->setFocus();
+    window_->selectRow(0);
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    window_->selectRow(1);
+    QTest::keyClick(list, Qt::Key_V, Qt::ControlModifier);
+    expectFile({sound("S1-a"), sound("S2-b"), sound("S1-a")});
+
+    prompts_.answer(BtnYes);
+    window_->selectRow(0);
+    QTest::keyClick(window_->cueList(), Qt::Key_D, Qt::ControlModifier);
+    ASSERT_EQ(prompts_.asked.size(), 1u);
+    EXPECT_EQ(prompts_.asked[0].text, "Delete Cue #1?");
+    expectFile({sound("S2-b"), sound("S1-a")});
+
+    // Theatre mode hides the group; its shortcuts edit nothing.
+    window_->cueListEditing()->group()->hide();
+    window_->selectRow(0);
+    QTest::keyClick(window_->cueList(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(prompts_.asked.size(), 1u);
+    expectFile({sound("S2-b"), sound("S1-a")});
+}
