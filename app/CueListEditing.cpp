@@ -223,6 +223,13 @@ bool CueListEditing::selectedRange(int& first, int& last) const {
     return first >= 0 && window_.currentShow().table().isRow(last);
 }
 
+bool CueListEditing::selectedCues(int& first, int& last, bool& range) const {
+    range = selectedRange(first, last);
+    if (!range)
+        first = last = window_.selectedRow();
+    return window_.currentShow().table().isRow(first);
+}
+
 void CueListEditing::reRead() {
     window_.ReadCues();
 }
@@ -379,12 +386,9 @@ void CueListEditing::deleteSelected() {
     if (!s.file().isOpen())
         return;
     int first = 0, last = 0;
-    const bool range = selectedRange(first, last);
-    if (!range) {
-        first = last = window_.selectedRow();
-        if (!s.table().isRow(first))
-            return;
-    }
+    bool range = false;
+    if (!selectedCues(first, last, range))
+        return;
     const QString title =
         range ? QStringLiteral("Deleting Multiple Cues") : QStringLiteral("Deleting a Cue");
     const QString question =
@@ -410,12 +414,9 @@ void CueListEditing::copy() {
     if (!s.file().isOpen())
         return;
     int first = 0, last = 0;
-    const bool range = selectedRange(first, last);
-    if (!range) {
-        first = last = window_.selectedRow();
-        if (!s.table().isRow(first))
-            return;
-    }
+    bool range = false;
+    if (!selectedCues(first, last, range))
+        return;
     QString error;
     if (!show::copyCues(s.file(), scratchpad_, first, last, range, &error))
         tell(QStringLiteral("Copy"), error, MsgKind::Warning);

@@ -87,6 +87,8 @@ private:
     void prepareDialog();
     // The selected range (rows a..b) when Shift-clicking chose one.
     bool selectedRange(int& first, int& last) const;
+    // The Shift range, or else the selected row alone; false when neither is a cue.
+    bool selectedCues(int& first, int& last, bool& range) const;
     void reRead();
     void selectAfterChange(int row);
     int topRow() const;
