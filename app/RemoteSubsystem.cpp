@@ -193,8 +193,16 @@ void RemoteSubsystem::EnableWebRemote1Click(bool checked) {
         webRemoteAction_->setChecked(checked);
     if (checked) {
         QString error;
-        if (!program_->start(&error) && logLevel() > 0)
-            Log(QStringLiteral("VXPremote not started: ") + error);
+        if (!program_->start(&error)) {
+            if (logLevel() > 0)
+                Log(QStringLiteral("VXPremote not started: ") + error);
+            // The WebSocket server still serves other clients; the operator
+            // learns why the phone page will not load.
+            tell(QStringLiteral("Web Remote problem"),
+                 QStringLiteral("The web remote page server (VXPremote) could not be started.\n") +
+                     error,
+                 MsgKind::Warning);
+        }
         startWebServer();
     } else {
         web_->close();

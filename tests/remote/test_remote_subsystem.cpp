@@ -23,6 +23,7 @@
 #include "core/Wait.h"
 #include "remote/WebRemoteServer.h"
 #include "show/Show.h"
+#include "support/ScriptedPrompter.h"
 
 using namespace tessaly;
 
@@ -78,7 +79,12 @@ TEST(RemoteSubsystem, WebRemoteMenuIndicatorAndOscMark) {
     EXPECT_FALSE(remote.webServer().isListening());
     EXPECT_FALSE(indicator->isVisible());
 
+    // No page server beside this test program: the operator is told, and the
+    // WebSocket server still starts for other clients.
+    test::ScriptedPrompter prompts;
     enable->trigger();
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].title, "Web Remote problem");
     EXPECT_TRUE(enable->isChecked());
     EXPECT_TRUE(remote.webServer().isListening());
     EXPECT_EQ(remote.webServer().port(), webPort);
