@@ -39,8 +39,12 @@ bool OperatorKeys::keyDown(QKeyEvent* key) {
         play(key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
         return true;
     }
-    // Held keys repeat nothing else either (a held S stops once).
-    if (key->isAutoRepeat())
+    // A held arrow walks the list or rides the level as in any list; every
+    // other held key acts once (a held S stops once, a held F5 fires once).
+    const bool repeats = m.action == KeyAction::SelectPrevious ||
+                         m.action == KeyAction::SelectNext || m.action == KeyAction::LevelUp ||
+                         m.action == KeyAction::LevelDown;
+    if (key->isAutoRepeat() && !repeats)
         return true;
     run(m);
     return true;

@@ -436,6 +436,15 @@ TEST(OperatorKeys, ArrowsHotKeysAndLevels) {
     EXPECT_EQ(win.w->selectedRow(), 2);
     press(Qt::Key_Up);
     EXPECT_EQ(win.w->selectedRow(), 1);
+    // A held Down walks on with its auto-repeats (to the last row, no further).
+    win.key(QEvent::KeyPress, Qt::Key_Down);
+    for (int i = 0; i < 3; ++i)
+        win.key(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, true);
+    win.key(QEvent::KeyRelease, Qt::Key_Down);
+    EXPECT_EQ(win.w->selectedRow(), 3);
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    EXPECT_EQ(win.w->selectedRow(), 1);
     press(Qt::Key_F5); // no cue on F5: nothing happens
     Wait(100);
     EXPECT_FALSE(win.anythingPlaying());
