@@ -35,7 +35,10 @@ public:
     void clearCueTimes() override;
     void clearTimeLeft() override;
     void setCueTimeLabel(const QString& text) override;
-    void resetPositionWindow() override {}
+    void resetPositionWindow() override {
+        if (onResetPositionWindow)
+            onResetPositionWindow();
+    }
     void setLoopingIndicator(bool) override {}
     void showArmedCue(const playback::ArmedCue&) override {}
 
@@ -55,6 +58,7 @@ public:
     // The web remote's "next" message and the Stream Deck file (the remote endpoints).
     std::function<void(int)> onWebRemoteNext;
     std::function<void()> onUpdateStreamDeck;
+    std::function<void()> onResetPositionWindow;
     void webRemoteNext(int row) override {
         if (onWebRemoteNext)
             onWebRemoteNext(row);

@@ -36,6 +36,7 @@
 #include "app/MainPlayerView.h"
 #include "app/OperatorKeys.h"
 #include "app/OptionsMenu.h"
+#include "app/PositionLink.h"
 #include "app/RecentFiles.h"
 #include "app/RemoteSubsystem.h"
 #include "app/Scale.h"
@@ -87,6 +88,8 @@ MainWindow::~MainWindow() {
     // go first.
     if (cueListEditing_)
         cueListEditing_->detachPlayer();
+    if (positionLink_)
+        positionLink_->setPlayer(nullptr, nullptr, nullptr);
     services_.playlist.reset();
     services_.player.reset();
 }
@@ -289,6 +292,10 @@ void MainWindow::createPlayer() {
     });
     playback::Player* p = services_.player.get();
     cueListEditing_->attachPlayer(*p, *services_.audio, *playerView_);
+    positionLink_ = std::make_unique<PositionLink>(*transport_->cueTimeLabel(), *cueList_,
+                                                   transport_->timeLeftLabel());
+    positionLink_->setPlayer(p, services_.audio.get(), &show_.table());
+    playerView_->onResetPositionWindow = [this] { positionLink_->reset(); };
     services_.playlist =
         std::make_unique<playback::Playlist>(*p, *services_.audio, show_.table(), *playerView_);
     const std::pair<QPushButton*, void (playback::Player::*)()> buttons[] = {

@@ -34,6 +34,7 @@ class FileCommands;
 class MainPlayerView;
 class OperatorKeys;
 class OptionsMenu;
+class PositionLink;
 class RemoteSubsystem;
 class RecentFilesMenu;
 class RunModes;
@@ -66,6 +67,8 @@ public:
     void selectRow(int row);
 
     TransportBar* transport() const { return transport_; }
+    // The "Position" window over the time display.
+    PositionLink* positionLink() const { return positionLink_.get(); }
     // The master volume slider's level.
     int masterLevel() const;
 
@@ -158,6 +161,7 @@ private:
     ListSelection listSelection_;
     // Goes before the show: its dialog refers to it.
     std::unique_ptr<CueListEditing> cueListEditing_;
+    std::unique_ptr<PositionLink> positionLink_; // the "Position" window over the time display
     OperatorKeys* operatorKeys_ = nullptr;
     RunModes* runModes_ = nullptr;
     ShowTimer* showTimer_ = nullptr;

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,10 +14,12 @@
 #include "app/AppSettings.h"
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
+#include "app/PositionLink.h"
 #include "app/TransportBar.h"
 #include "audio/io/WavFile.h"
 #include "core/IniFile.h"
 #include "core/Wait.h"
+#include "editor/speakers/PositionWindow.h"
 #include "playback/AudioDevices.h"
 #include "support/CueFixtures.h"
 #include "support/ScriptedPrompter.h"
@@ -275,4 +280,64 @@ TEST(MainWindow, PauseResumeAndStopAllButtons) {
     for (std::size_t i = static_cast<std::size_t>(stoppedAt) + 4410; i < heard.frames(); ++i)
         tail = std::max(tail, std::abs(heard.samples[2 * i]));
     EXPECT_EQ(tail, 0.0f); // silence after Stop All
+}
+
+// The time display is the time button: clicked while a sound plays it pops up
+// the "Position" window with the sound's length and place; moving the slider
+// moves the sound and the time-left label shows the new place. While the sound
+// is paused the window does not open.
+TEST(MainWindow, PositionWindowShowsAndMovesTheLastSound) {
+    QTemporaryDir dir;
+    audio::WavData tone;
+    tone.channels = 2;
+    tone.sampleRate = 44100;
+    tone.samples.assign(2 * 44100 * 10, 0.25f);
+    ASSERT_TRUE(audio::writeWav(dir.filePath("a.wav").toStdString(), tone));
+    const QString cue = dir.filePath("show.cue");
+    ASSERT_TRUE(test::writeFile(cue, test::RawRecord::sound("One", "a.wav").b));
+    AppSettings settings;
+    settings.oscListen = 0; // any free port: tests run side by side
+    CommandLine cl;
+    cl.cueFile = cue;
+    cl.audio = "wav:" + dir.filePath("capture.wav") + ",2";
+    MainWindow w(settings, cl, dir.filePath("t.ini"));
+    QSignalSpy spy(&w, &MainWindow::firstActivationDone);
+    w.show();
+    ASSERT_TRUE(WaitUntil([&] { return spy.count() > 0; }, 5000));
+    const show::CueTable& table = w.currentShow().table();
+    audio::Engine& engine = w.services().audio->engine();
+    QLabel* timeButton = w.transport()->cueTimeLabel();
+    auto clickTime = [&] {
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2),
+                            timeButton->mapToGlobal(QPointF(2, 2)), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(timeButton, &release);
+    };
+    editor::speakers::PositionWindow& window = w.positionLink()->window();
+
+    clickTime(); // nothing plays: no window
+    EXPECT_FALSE(window.isVisible());
+
+    QTest::mouseClick(w.transport()->playButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return table.runtime(0).active; }, 2000));
+    Wait(1200);
+    clickTime();
+    ASSERT_TRUE(window.isVisible());
+    EXPECT_EQ(window.slider()->maximum(), 10);
+    EXPECT_GE(window.slider()->value(), 1);
+    EXPECT_LE(window.slider()->value(), 3);
+
+    window.slider()->setValue(7);
+    const std::uint32_t source = table.runtime(0).source;
+    const double at = engine.bytesToSeconds(source, engine.position(source));
+    EXPECT_GE(at, 7.0);
+    EXPECT_LT(at, 7.5);
+    EXPECT_EQ(window.labelText(), "00:07");
+    EXPECT_EQ(w.transport()->timeLeftLabel()->text(), "00:07");
+
+    window.hideWindow();
+    QTest::mouseClick(w.transport()->pauseButton(), Qt::LeftButton);
+    ASSERT_EQ(engine.state(table.runtime(0).mixer), audio::PlayState::Paused);
+    clickTime();
+    EXPECT_FALSE(window.isVisible());
 }
