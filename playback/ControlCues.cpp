@@ -6,6 +6,7 @@
 #include "core/Helpers.h"
 #include "core/Log.h"
 #include "core/Wait.h"
+#include "playback/GuardedNotification.h"
 #include "playback/Levels.h"
 #include "playback/Player.h"
 #include "show/CueTypes.h"
@@ -126,18 +127,17 @@ void Player::extendedFade(int syncRow, int target, int tenths) {
     removeSync(self.fadeSync);
     // The second stage starts from the event loop when the first one ends:
     // adding a notification is not a mixing-thread call.
-    audio::Notification n;
-    n.event = audio::NotifyEvent::SlideEnd;
-    n.delivery = audio::Delivery::Deferred;
-    std::weak_ptr<bool> alive = alive_;
-    n.proc = [this, alive](audio::Handle sync, audio::Handle ch, std::int64_t slid) {
-        if (alive.lock() && slid == static_cast<std::int64_t>(audio::Attribute::Volume))
-            extendedFadeStage(sync, ch);
-    };
-    self.fadeSync = engine().addNotification(source, n);
+    self.fadeSync = engine().addNotification(
+        source,
+        guardedNotification(audio::NotifyEvent::SlideEnd, alive_,
+                            [this](audio::Handle sync, audio::Handle ch, std::int64_t slid) {
+                                if (slid == static_cast<std::int64_t>(audio::Attribute::Volume))
+                                    extendedFadeStage(sync, ch);
+                            }));
     if (tenths <= 0) {
         engine().setAttribute(source, audio::Attribute::Volume, extendedFadeLevel_);
         const audio::Handle sync = self.fadeSync;
+        std::weak_ptr<bool> alive = alive_;
         QTimer::singleShot(0, [this, alive, sync, source] {
             if (alive.lock())
                 extendedFadeStage(sync, source);

@@ -8,6 +8,7 @@
 #include "core/Prompter.h"
 #include "core/Wait.h"
 #include "playback/FileTypes.h"
+#include "playback/GuardedNotification.h"
 #include "playback/Levels.h"
 #include "playback/Player.h"
 #include "show/CueTypes.h"
@@ -101,18 +102,15 @@ void Player::goSound(int row) {
         if (source) {
             removeSync(rt.endSync);
             if (loader_.playlistLoaded()) {
-                audio::Notification n;
-                n.event = audio::NotifyEvent::End;
-                std::weak_ptr<bool> alive = alive_;
-                n.proc = [this, alive](audio::Handle, audio::Handle ch, std::int64_t) {
-                    if (!alive.lock())
-                        return;
-                    if (endPlaylist_)
-                        endPlaylist_(ch);
-                    else
-                        EndIndependent(ch);
-                };
-                rt.endSync = engine().addNotification(source, n);
+                rt.endSync = engine().addNotification(
+                    source,
+                    guardedNotification(audio::NotifyEvent::End, alive_,
+                                        [this](audio::Handle, audio::Handle ch, std::int64_t) {
+                                            if (endPlaylist_)
+                                                endPlaylist_(ch);
+                                            else
+                                                EndIndependent(ch);
+                                        }));
                 rt.active = true;
             } else if (state_.loopFlag || state_.vampFlag) {
                 // Loop and vamp: back to StartTime at the stop point, on the mixing thread.

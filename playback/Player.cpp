@@ -13,6 +13,7 @@
 #include "core/Prompter.h"
 #include "core/Wait.h"
 #include "playback/FileTypes.h"
+#include "playback/GuardedNotification.h"
 #include "playback/Levels.h"
 #include "show/CueTypes.h"
 #include "show/MediaPath.h"
@@ -65,54 +66,40 @@ bool Player::rowIsPlaying(int row) {
 // --- Notifications ---------------------------------------------------------
 
 audio::Handle Player::notifyEnd(audio::Handle channel) {
-    audio::Notification n;
-    n.event = audio::NotifyEvent::End;
-    n.delivery = audio::Delivery::Deferred;
-    std::weak_ptr<bool> alive = alive_;
-    n.proc = [this, alive](audio::Handle, audio::Handle ch, std::int64_t) {
-        if (alive.lock())
-            EndIndependent(ch);
-    };
-    return engine().addNotification(channel, n);
+    return engine().addNotification(
+        channel, guardedNotification(audio::NotifyEvent::End, alive_,
+                                     [this](audio::Handle, audio::Handle ch, std::int64_t) {
+                                         EndIndependent(ch);
+                                     }));
 }
 
 audio::Handle Player::notifyPosition(audio::Handle channel, std::int64_t bytes) {
-    audio::Notification n;
-    n.event = audio::NotifyEvent::Position;
+    audio::Notification n = guardedNotification(
+        audio::NotifyEvent::Position, alive_,
+        [this](audio::Handle, audio::Handle ch, std::int64_t) { EndIndependent(ch); });
     n.bytePos = bytes;
-    n.delivery = audio::Delivery::Deferred;
-    std::weak_ptr<bool> alive = alive_;
-    n.proc = [this, alive](audio::Handle, audio::Handle ch, std::int64_t) {
-        if (alive.lock())
-            EndIndependent(ch);
-    };
     return engine().addNotification(channel, n);
 }
 
 audio::Handle Player::notifyFadeEnd(audio::Handle channel) {
-    audio::Notification n;
-    n.event = audio::NotifyEvent::SlideEnd;
-    n.delivery = audio::Delivery::Deferred;
-    std::weak_ptr<bool> alive = alive_;
     // Fades slide the volume; a pan slide still running from the cue's start
     // must not end the fade.
-    n.proc = [this, alive](audio::Handle sync, audio::Handle ch, std::int64_t slid) {
-        if (alive.lock() && slid == static_cast<std::int64_t>(audio::Attribute::Volume))
-            EndIndependentFade(sync, ch);
-    };
-    return engine().addNotification(channel, n);
+    return engine().addNotification(
+        channel,
+        guardedNotification(audio::NotifyEvent::SlideEnd, alive_,
+                            [this](audio::Handle sync, audio::Handle ch, std::int64_t slid) {
+                                if (slid == static_cast<std::int64_t>(audio::Attribute::Volume))
+                                    EndIndependentFade(sync, ch);
+                            }));
 }
 
 audio::Handle Player::notifyCueFadeEnd(audio::Handle channel) {
-    audio::Notification n;
-    n.event = audio::NotifyEvent::SlideEnd;
-    n.delivery = audio::Delivery::Deferred;
-    std::weak_ptr<bool> alive = alive_;
-    n.proc = [this, alive](audio::Handle sync, audio::Handle ch, std::int64_t slid) {
-        if (alive.lock())
-            EndIndependentCueFade(sync, ch, static_cast<int>(slid));
-    };
-    return engine().addNotification(channel, n);
+    return engine().addNotification(
+        channel,
+        guardedNotification(audio::NotifyEvent::SlideEnd, alive_,
+                            [this](audio::Handle sync, audio::Handle ch, std::int64_t slid) {
+                                EndIndependentCueFade(sync, ch, static_cast<int>(slid));
+                            }));
 }
 
 void Player::removeSync(std::uint32_t& slot) {

@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "core/Prompter.h"
 #include "playback/AudioDevices.h"
+#include "playback/GuardedNotification.h"
 #include "playback/Levels.h"
 #include "playback/Player.h"
 #include "playback/Routing.h"
@@ -127,15 +128,10 @@ QString Playlist::Playplaylist(const QString& fileName) {
 }
 
 audio::Handle Playlist::notifyEntryEnd(audio::Handle channel) {
-    audio::Notification n;
-    n.event = audio::NotifyEvent::End;
-    n.delivery = audio::Delivery::Deferred;
-    std::weak_ptr<bool> alive = alive_;
-    n.proc = [this, alive](audio::Handle, audio::Handle ch, std::int64_t) {
-        if (alive.lock())
-            EndPlaylist(ch);
-    };
-    return audio_.engine().addNotification(channel, n);
+    return audio_.engine().addNotification(
+        channel, guardedNotification(
+                     audio::NotifyEvent::End, alive_,
+                     [this](audio::Handle, audio::Handle ch, std::int64_t) { EndPlaylist(ch); }));
 }
 
 void Playlist::EndPlaylist(audio::Handle channel) {
@@ -290,15 +286,13 @@ bool Playlist::startEntry(int row, const QString& path, float volume, float pan,
         // ends the row when it reaches silence.
         engine.slideAttribute(channel, audio::Attribute::Pan, 0.0f, fadeMs);
         engine.slideAttribute(channel, audio::Attribute::Volume, 0.0f, fadeMs);
-        audio::Notification n;
-        n.event = audio::NotifyEvent::SlideEnd;
-        n.delivery = audio::Delivery::Deferred;
-        std::weak_ptr<bool> alive = alive_;
-        n.proc = [this, alive](audio::Handle sync, audio::Handle ch, std::int64_t slid) {
-            if (alive.lock() && slid == static_cast<int>(audio::Attribute::Volume))
-                onFadeEnd(sync, ch);
-        };
-        rt.fadeSync = engine.addNotification(channel, n);
+        rt.fadeSync = engine.addNotification(
+            channel,
+            guardedNotification(audio::NotifyEvent::SlideEnd, alive_,
+                                [this](audio::Handle sync, audio::Handle ch, std::int64_t slid) {
+                                    if (slid == static_cast<int>(audio::Attribute::Volume))
+                                        onFadeEnd(sync, ch);
+                                }));
     }
     rt.active = true;
     view_.setLineColor(row, show::LineColor::Lime);

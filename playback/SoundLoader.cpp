@@ -12,6 +12,7 @@
 #include "core/Log.h"
 #include "core/Prompter.h"
 #include "playback/FileTypes.h"
+#include "playback/GuardedNotification.h"
 #include "playback/Levels.h"
 #include "playback/Routing.h"
 #include "show/MediaPath.h"
@@ -224,15 +225,10 @@ bool SoundLoader::finishLoad(std::unique_ptr<audio::Source> decoder, const QStri
     }
     current_ = source;
     if (cd_) {
-        audio::Notification end;
-        end.event = audio::NotifyEvent::End;
-        end.delivery = audio::Delivery::Deferred;
-        std::weak_ptr<bool> alive = alive_;
-        end.proc = [this, alive](audio::Handle, audio::Handle channel, std::int64_t) {
-            if (alive.lock())
-                onCdEnd(channel);
-        };
-        engine_.addNotification(source, end);
+        engine_.addNotification(source,
+                                guardedNotification(audio::NotifyEvent::End, alive_,
+                                                    [this](audio::Handle, audio::Handle channel,
+                                                           std::int64_t) { onCdEnd(channel); }));
     }
 
     auto discard = [&] {
