@@ -2,6 +2,7 @@
 // caption and first activation.
 #include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
@@ -238,25 +239,36 @@ TEST(MainWindow, DemoShowPlaysAsDesigned) {
 
 // The transport buttons reach the player: Pause and Resume hold and continue
 // a cue, Stop All silences everything and the show can be played again.
-TEST(MainWindow, PauseResumeAndStopAllButtons) {
+// A show of one sound cue (`seconds` of steady tone) in a temporary folder,
+// opened in the main window on a capture device that records "capture.wav".
+struct OneSoundWindow {
+    void open(int seconds) {
+        audio::WavData tone;
+        tone.channels = 2;
+        tone.sampleRate = 44100;
+        tone.samples.assign(static_cast<std::size_t>(2 * 44100 * seconds), 0.25f);
+        ASSERT_TRUE(audio::writeWav(dir.filePath("a.wav").toStdString(), tone));
+        const QString cue = dir.filePath("show.cue");
+        ASSERT_TRUE(test::writeFile(cue, test::RawRecord::sound("One", "a.wav").b));
+        settings.oscListen = 0; // any free port: tests run side by side
+        cl.cueFile = cue;
+        cl.audio = "wav:" + dir.filePath("capture.wav") + ",2";
+        window = std::make_unique<MainWindow>(settings, cl, dir.filePath("t.ini"));
+        QSignalSpy spy(window.get(), &MainWindow::firstActivationDone);
+        window->show();
+        ASSERT_TRUE(WaitUntil([&] { return spy.count() > 0; }, 5000));
+    }
     QTemporaryDir dir;
-    test::ScriptedPrompter prompts;
-    audio::WavData tone;
-    tone.channels = 2;
-    tone.sampleRate = 44100;
-    tone.samples.assign(2 * 44100 * 4, 0.25f);
-    ASSERT_TRUE(audio::writeWav(dir.filePath("a.wav").toStdString(), tone));
-    const QString cue = dir.filePath("show.cue");
-    ASSERT_TRUE(test::writeFile(cue, test::RawRecord::sound("One", "a.wav").b));
     AppSettings settings;
-    settings.oscListen = 0; // any free port: tests run side by side
     CommandLine cl;
-    cl.cueFile = cue;
-    cl.audio = "wav:" + dir.filePath("capture.wav") + ",2";
-    MainWindow w(settings, cl, dir.filePath("t.ini"));
-    QSignalSpy spy(&w, &MainWindow::firstActivationDone);
-    w.show();
-    ASSERT_TRUE(WaitUntil([&] { return spy.count() > 0; }, 5000));
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST(MainWindow, PauseResumeAndStopAllButtons) {
+    test::ScriptedPrompter prompts;
+    OneSoundWindow one;
+    ASSERT_NO_FATAL_FAILURE(one.open(4));
+    MainWindow& w = *one.window;
     const show::CueTable& table = w.currentShow().table();
     audio::Engine& engine = w.services().audio->engine();
     auto state = [&] { return engine.state(table.runtime(0).mixer); };
@@ -275,7 +287,7 @@ TEST(MainWindow, PauseResumeAndStopAllButtons) {
     EXPECT_TRUE(prompts.asked.empty()) << prompts.asked[0].text.toStdString();
     w.close();
     audio::WavData heard;
-    ASSERT_TRUE(audio::readWav(dir.filePath("capture.wav").toStdString(), heard));
+    ASSERT_TRUE(audio::readWav(one.dir.filePath("capture.wav").toStdString(), heard));
     float tail = 0;
     for (std::size_t i = static_cast<std::size_t>(stoppedAt) + 4410; i < heard.frames(); ++i)
         tail = std::max(tail, std::abs(heard.samples[2 * i]));
@@ -287,23 +299,9 @@ TEST(MainWindow, PauseResumeAndStopAllButtons) {
 // moves the sound and the time-left label shows the new place. While the sound
 // is paused the window does not open.
 TEST(MainWindow, PositionWindowShowsAndMovesTheLastSound) {
-    QTemporaryDir dir;
-    audio::WavData tone;
-    tone.channels = 2;
-    tone.sampleRate = 44100;
-    tone.samples.assign(2 * 44100 * 10, 0.25f);
-    ASSERT_TRUE(audio::writeWav(dir.filePath("a.wav").toStdString(), tone));
-    const QString cue = dir.filePath("show.cue");
-    ASSERT_TRUE(test::writeFile(cue, test::RawRecord::sound("One", "a.wav").b));
-    AppSettings settings;
-    settings.oscListen = 0; // any free port: tests run side by side
-    CommandLine cl;
-    cl.cueFile = cue;
-    cl.audio = "wav:" + dir.filePath("capture.wav") + ",2";
-    MainWindow w(settings, cl, dir.filePath("t.ini"));
-    QSignalSpy spy(&w, &MainWindow::firstActivationDone);
-    w.show();
-    ASSERT_TRUE(WaitUntil([&] { return spy.count() > 0; }, 5000));
+    OneSoundWindow one;
+    ASSERT_NO_FATAL_FAILURE(one.open(10));
+    MainWindow& w = *one.window;
     const show::CueTable& table = w.currentShow().table();
     audio::Engine& engine = w.services().audio->engine();
     QLabel* timeButton = w.transport()->cueTimeLabel();
