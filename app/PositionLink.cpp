@@ -7,6 +7,7 @@
 
 #include "editor/speakers/PositionWindow.h"
 #include "playback/AudioDevices.h"
+#include "playback/Levels.h"
 #include "playback/Player.h"
 
 namespace tessaly {
@@ -25,11 +26,7 @@ public:
     bool isVideo() const override { return false; }
     double lengthSeconds() const override {
         const std::uint32_t ch = channel();
-        if (!ch)
-            return 0;
-        const audio::Engine& e = engine();
-        const std::int64_t bytes = e.length(ch);
-        return bytes < 0 ? 0 : e.bytesToSeconds(ch, bytes);
+        return ch ? playback::fixfilelength(engine(), ch) : 0;
     }
     double positionSeconds() const override {
         const std::uint32_t ch = channel();
