@@ -26,6 +26,7 @@
 #include "playback/AudioDevices.h"
 #include "playback/FileTypes.h"
 #include "playback/Player.h"
+#include "playback/SoundLoader.h"
 
 namespace tessaly {
 
@@ -61,11 +62,10 @@ public:
             p->state().fadeTimeMs = ms;
     }
     double mediaLength(const QString& path) override {
-        audio::AudioError err{};
-        const std::string name = path.toStdString();
-        if (audio::isNetworkAddress(name))
+        // A stream is not opened here: connecting could hold the dialog.
+        if (audio::isNetworkAddress(path.toStdString()))
             return -1;
-        std::unique_ptr<audio::Source> src = audio::openFile(name, {}, err);
+        const std::unique_ptr<audio::Source> src = playback::openForFacts(path);
         if (!src || src->lengthFrames() < 0)
             return -1;
         return static_cast<double>(src->lengthFrames()) / audio::kEngineRate;

@@ -74,6 +74,15 @@ std::unique_ptr<audio::Source> openDecoder(Decoder kind, const std::string& path
     }
 }
 
+std::unique_ptr<audio::Source> openForFacts(const QString& path) {
+    for (Decoder kind : decoderChain(fileExtension(path))) {
+        audio::AudioError err = audio::AudioError::Ok;
+        if (auto source = openDecoder(kind, path.toStdString(), false, err))
+            return source;
+    }
+    return nullptr;
+}
+
 SoundLoader::SoundLoader(audio::Engine& engine, show::CueTable& table)
     : engine_(engine), table_(table), opener_(openDecoder) {}
 

@@ -37,6 +37,9 @@ using DecoderOpener = std::function<std::unique_ptr<audio::Source>(
 // The real decoders: FFmpeg files and streams, FluidSynth MIDI, CD tracks.
 std::unique_ptr<audio::Source> openDecoder(Decoder kind, const std::string& path, bool mono,
                                            audio::AudioError& err);
+// Opens `path` with the first decoder of its chain that takes it, to read what
+// the file is (channels, length) without loading it; nullptr when none does.
+std::unique_ptr<audio::Source> openForFacts(const QString& path);
 
 // What the loader knows of the current channel.
 struct ChannelInfo {

@@ -1,6 +1,5 @@
 #include "editor/preview/SoundSettings.h"
 
-#include "playback/FileTypes.h"
 #include "playback/SoundLoader.h"
 
 namespace tessaly::editor::preview {
@@ -26,12 +25,8 @@ bool matrixAllowed(int speakers, int fileChannels) {
 int soundFileChannels(const QString& path) {
     if (path.isEmpty())
         return 0;
-    for (playback::Decoder kind : playback::decoderChain(playback::fileExtension(path))) {
-        audio::AudioError err = audio::AudioError::Ok;
-        if (auto source = playback::openDecoder(kind, path.toStdString(), false, err))
-            return source->channels();
-    }
-    return 0;
+    const std::unique_ptr<audio::Source> source = playback::openForFacts(path);
+    return source ? source->channels() : 0;
 }
 
 } // namespace tessaly::editor::preview
