@@ -5,9 +5,9 @@
 #include <QSlider>
 
 #include "app/MainWindow.h"
+#include "app/PlayRequests.h"
 #include "app/TransportBar.h"
 #include "core/Log.h"
-#include "core/Wait.h"
 #include "playback/Player.h"
 
 namespace tessaly {
@@ -46,7 +46,8 @@ bool OperatorKeys::keyDown(QKeyEvent* key) {
         return false;
     if (m.action == KeyAction::Play || m.action == KeyAction::VideoResume) {
         // Swallowed always; acted on once per press, however long it is held.
-        if (guard_ || playing_ || repeat) {
+        const bool waiting = window_.playRequests() && window_.playRequests()->waiting();
+        if (guard_ || waiting || repeat) {
             guard_ = true;
             return true;
         }
@@ -82,15 +83,8 @@ void OperatorKeys::keyUp(QKeyEvent* key) {
 // With Enter as the Play key one stroke executes one cue: the key-down and
 // the character it produces are the same stroke.
 void OperatorKeys::play(bool enterKey) {
-    playback::Player* p = window_.services().player.get();
-    if (!p)
-        return;
-    playing_ = true;
-    WaitUntil([p] { return p->state().cueReady; }, 5000);
-    p->state().cueReady = true;
-    if (!p->state().unplayable)
-        p->PlayaFile(enterKey ? QStringLiteral("return key") : QStringLiteral("space bar"), true);
-    playing_ = false;
+    if (PlayRequests* go = window_.playRequests())
+        go->go(enterKey ? QStringLiteral("return key") : QStringLiteral("space bar"));
 }
 
 void OperatorKeys::run(const KeyMapping& m) {

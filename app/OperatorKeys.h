@@ -46,7 +46,6 @@ private:
     // The last key-up: an auto-repeat's key-up and key-down share its time.
     int releasedKey_ = 0;
     quint64 releasedAt_ = 0;
-    bool playing_ = false; // a GO from the keyboard is waiting for its cue or running
 };
 
 } // namespace tessaly

@@ -61,3 +61,27 @@ TEST_F(OperatorWindowTest, HeldPlayKeyFiresOneCue) {
     EXPECT_TRUE(toneRuns(heard, 660).starts.empty()) << show.log().toStdString();
     EXPECT_EQ(show.logCount(QStringLiteral("Playing ")), 1) << show.log().toStdString();
 }
+
+// Esc stops everything and re-selects the cue; a GO right behind it waits for
+// that re-selection and plays the cue, with no message box in between.
+TEST_F(OperatorWindowTest, GoRightAfterStopAllPlaysTheSelectedCue) {
+    ToneShow show(threeTones());
+    auto w = open(show);
+    ASSERT_TRUE(w);
+    w->tap(QStringLiteral("Return")); // cue 1; the selection moves on to cue 2
+    ASSERT_TRUE(w->waitFor([&] { return show.logCount(QStringLiteral("Parsing Cue 2")) > 0; }));
+    w->settle(300);
+    for (int delay : {50, 100}) {
+        w->keys({QStringLiteral("Escape"), QStringLiteral("Return")}, delay);
+        w->settle(600);
+    }
+    audio::WavData heard;
+    ASSERT_TRUE(w->finish(heard));
+    const QString err = w->program().stderrText();
+    EXPECT_FALSE(err.contains(QStringLiteral("Please select or highlight a cue")))
+        << err.toStdString();
+    // Each GO played the cue the selection stood on: cue 2, then cue 3.
+    EXPECT_EQ(toneRuns(heard, 440).starts.size(), 1u);
+    EXPECT_EQ(toneRuns(heard, 660).starts.size(), 1u) << show.log().toStdString();
+    EXPECT_EQ(toneRuns(heard, 990).starts.size(), 1u) << show.log().toStdString();
+}
