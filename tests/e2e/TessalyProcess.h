@@ -33,6 +33,14 @@ public:
             proc_.waitForFinished(5000);
         }
     }
+    // Runs the program on an X display (real windows, real X input) instead
+    // of the offscreen platform.
+    void setDisplay(const QString& display) {
+        QProcessEnvironment env = proc_.processEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), display);
+        proc_.setProcessEnvironment(env);
+    }
     bool start() {
         proc_.start();
         return proc_.waitForStarted(5000);
