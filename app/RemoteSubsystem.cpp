@@ -79,6 +79,8 @@ void RemoteSubsystem::start(StartContext& c) {
             [this](const QString& text) { interpreter_->runCommand(text); });
     connect(web_.get(), &remote::WebRemoteServer::indicatorChanged, this,
             &RemoteSubsystem::setIndicatorCaption);
+    connect(web_.get(), &remote::WebRemoteServer::clientConnected, this,
+            [this](int client) { interpreter_->greetWebClient(client); });
     connect(udp_.get(), &remote::UdpEndpoints::packetReceived, this,
             [this](const QString& text) { interpreter_->runPacket(text); });
     connect(udp_.get(), &remote::UdpEndpoints::datagramArrived, this,

@@ -280,16 +280,25 @@ void CommandInterpreter::Parsemsg(const QString& msg) {
 }
 
 void CommandInterpreter::MakeRfile() {
-    const QString message =
-        last_ == QLatin1String("load") ? cueListMessage(host_.table()) : QString();
-    replies_.sendToFirstWebClient(message);
+    const bool load = last_ == QLatin1String("load");
+    const QString message = load ? cueListMessage(host_.table()) : QString();
+    replies_.sendToWebClients(message);
     if (logLevel() > 0)
         Log(message.left(32));
+    if (load)
+        webRemoteNext(host_.selectedRow());
 }
 
 void CommandInterpreter::webRemoteNext(int row) {
-    if (replies_.webClientConnected())
-        replies_.sendToFirstWebClient(QStringLiteral("next") + QString::number(row));
+    if (replies_.webClientConnected() && host_.table().isRow(row))
+        replies_.sendToWebClients(QStringLiteral("next") + QString::number(row));
+}
+
+void CommandInterpreter::greetWebClient(int client) {
+    replies_.sendToWebClient(client, cueListMessage(host_.table()));
+    const int row = host_.selectedRow();
+    if (host_.table().isRow(row))
+        replies_.sendToWebClient(client, QStringLiteral("next") + QString::number(row));
 }
 
 } // namespace tessaly::remote

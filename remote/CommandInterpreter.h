@@ -35,10 +35,12 @@ class RemoteHost;
 class RemoteReplies {
 public:
     virtual ~RemoteReplies() = default;
-    // The remote indicator shows "!": a WebSocket client is connected.
+    // The remote indicator shows "!": at least one WebSocket client is
+    // connected.
     virtual bool webClientConnected() const = 0;
-    // One text message to the first WebSocket connection.
-    virtual void sendToFirstWebClient(const QString& text) = 0;
+    // One text message to every WebSocket client; to one of them.
+    virtual void sendToWebClients(const QString& text) = 0;
+    virtual void sendToWebClient(int client, const QString& text) = 0;
     // Plain text to the peer of the last datagram on the listen port; skipped
     // when no datagram has arrived yet.
     virtual void sendUdpReply(const QByteArray& bytes) = 0;
@@ -64,11 +66,14 @@ public:
     void ProcessMsg(const QString& s);
     // Interprets a packet of commands separated by character 30.
     void Parsemsg(const QString& msg);
-    // Sends the cue list (for "load") to the first WebSocket connection.
+    // Sends the cue list (for "load") to every WebSocket client, then the
+    // current "next" row, so that every page shows what Play will play.
     void MakeRfile();
-    // "next" + row to the first WebSocket connection when a client is
-    // connected; called after every arming.
+    // "next" + row to every WebSocket client; called after every arming.
     void webRemoteNext(int row);
+    // What a client that has just connected is told: the cue list and the
+    // current "next" row.
+    void greetWebClient(int client);
 
     bool commandDone() const { return done_; }
     void setCommandDone(bool done) { done_ = done; }
