@@ -261,6 +261,9 @@ void RemoteSubsystem::close() {
     closing_ = true;
     if (services_.player && udp_ && services_.player->links().osc == udp_.get())
         services_.player->links().osc = nullptr;
+    // What waits for the done flag or in the queue ends now, unrun.
+    if (interpreter_)
+        interpreter_->endPending();
     if (web_)
         web_->close();
     webEnabled_ = false;

@@ -150,16 +150,8 @@ void WebRemoteServer::onNewConnection() {
         connect(
             c, &WebSocketConnection::closed, this, [this, id] { onClosed(id); },
             Qt::QueuedConnection);
-        connect(
-            c, &WebSocketConnection::messagesWaiting, this,
-            [this] {
-                if (!takeScheduled_) {
-                    takeScheduled_ = true;
-                    QMetaObject::invokeMethod(this, &WebRemoteServer::takeMessages,
-                                              Qt::QueuedConnection);
-                }
-            },
-            Qt::QueuedConnection);
+        connect(c, &WebSocketConnection::messagesWaiting, this, &WebRemoteServer::scheduleTake,
+                Qt::QueuedConnection);
         connect(
             c, &WebSocketConnection::note, this,
             [](const QString& line) {
@@ -196,28 +188,35 @@ void WebRemoteServer::onClosed(int id) {
     }
 }
 
+void WebRemoteServer::scheduleTake() {
+    if (takeScheduled_)
+        return;
+    takeScheduled_ = true;
+    QMetaObject::invokeMethod(this, &WebRemoteServer::takeMessages, Qt::QueuedConnection);
+}
+
 void WebRemoteServer::takeMessages() {
     takeScheduled_ = false;
-    // One message from each client in turn; a command may wait and let
-    // events run, so each client is looked up again before it is asked.
-    QList<int> waiting;
+    // One message per turn, from the clients in turn. The next turn is
+    // scheduled before the command runs: a command that waits lets events
+    // run, and the next message must not wait behind it.
+    Client* from = nullptr;
+    for (int pass = 0; pass < 2 && !from; ++pass)
+        for (Client& c : clients_)
+            if (c.connection && c.connection->hasMessage() && (pass == 1 || c.id > lastTaken_)) {
+                from = &c;
+                break;
+            }
+    if (!from)
+        return;
+    lastTaken_ = from->id;
+    const QString text = from->connection->takeMessage();
     for (const Client& c : std::as_const(clients_))
         if (c.connection && c.connection->hasMessage())
-            waiting << c.id;
-    for (int id : std::as_const(waiting)) {
-        Client* c = find(id);
-        if (!c || !c->connection || !c->connection->hasMessage())
-            continue;
-        const QString text = c->connection->takeMessage();
-        if (logLevel() > 0)
-            Log(QStringLiteral("WSRcvd: ") + text);
-        emit commandReceived(text);
-    }
-    for (const Client& c : std::as_const(clients_))
-        if (c.connection && c.connection->hasMessage() && !takeScheduled_) {
-            takeScheduled_ = true;
-            QMetaObject::invokeMethod(this, &WebRemoteServer::takeMessages, Qt::QueuedConnection);
-        }
+            scheduleTake();
+    if (logLevel() > 0)
+        Log(QStringLiteral("WSRcvd: ") + text);
+    emit commandReceived(text);
 }
 
 void WebRemoteServer::sweep() {

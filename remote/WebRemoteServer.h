@@ -14,9 +14,10 @@
 // - a client silent for a while is pinged, and one silent for kDropAfterMs is
 //   dropped, so idle connections cannot hold every place;
 // - what a client does not read is capped; messages beyond are dropped.
-// Messages are taken from the clients in turn, one at a time, through the
-// event loop; a command that waits never runs inside a socket's handler, and
-// connections are ended and deleted only from the event loop.
+// Messages are taken from the clients in turn, one per turn of the event
+// loop, and the next turn comes even while a command waits: no message waits
+// behind another's command. A command never runs inside a socket's handler,
+// and connections are ended and deleted only from the event loop.
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -86,6 +87,7 @@ private:
     void onNewConnection();
     void onOpened(int id);
     void onClosed(int id);
+    void scheduleTake();
     void takeMessages();
     void sweep();
     int admit(const std::optional<QByteArray>& origin, QString* why) const;
@@ -100,6 +102,7 @@ private:
     int pingAfterMs_ = kPingAfterMs;
     int dropAfterMs_ = kDropAfterMs;
     bool takeScheduled_ = false;
+    int lastTaken_ = 0; // the client whose message was taken last
     bool bang_ = false;
 };
 

@@ -113,3 +113,35 @@ TEST_F(RemoteE2E, PagesFromOtherSitesAndUnmaskedFramesAreRefused) {
     ASSERT_TRUE(p.terminate(20000));
     EXPECT_EQ(p.exitCode(), 0);
 }
+
+TEST_F(RemoteE2E, EveryPendingWaitEndsAtOnceOnSigterm) {
+    {
+        IniFile settings(ini); // a long Fade All: its wait lasts 30 s
+        settings.writeInteger("Settings", "FadeDur", 300);
+        ASSERT_TRUE(settings.save());
+    }
+    TessalyProcess p(args());
+    ASSERT_TRUE(p.start());
+    ASSERT_TRUE(p.waitFor([&] { return showOpened(); }, 15000)) << p.stderrText().toStdString();
+    // One datagram of 40 separators; a packet whose "play 2" waits behind a
+    // "move+"; a Fade All, inside its own wait; then the operator's SIGTERM.
+    sendOsc(QStringLiteral("/vxsound"), QString(40, QChar(30)));
+    sendOsc(QStringLiteral("/vxsound"),
+            QStringLiteral("move+") + QChar(30) + QStringLiteral("play 2"));
+    sendOsc(QStringLiteral("/vxsound/fade"), QString());
+    ASSERT_TRUE(p.waitFor([&] { return log().contains("Process: fade"); }, 10000));
+    Wait(300);
+    QElapsedTimer shutdown;
+    shutdown.start();
+    ASSERT_TRUE(p.terminate(60000));
+    EXPECT_LT(shutdown.elapsed(), 8000);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_FALSE(log().contains("Process: play 2"));
+    // The single-instance lock is free: the program starts again at once.
+    TessalyProcess again(args());
+    ASSERT_TRUE(again.start());
+    RawWebSocket ws;
+    EXPECT_TRUE(rawConnect(ws)) << again.stderrText().toStdString();
+    ASSERT_TRUE(again.terminate(20000));
+}

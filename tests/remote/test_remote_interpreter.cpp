@@ -265,6 +265,57 @@ TEST_F(Interpreter, APacketOfManyCommandsIsCut) {
     EXPECT_EQ(rig.host.actions.size(), CommandInterpreter::kMaxCommandsPerPacket);
 }
 
+TEST_F(Interpreter, WaitingPacketsHoldOnlyThemselvesAreBoundedAndEndAtShutdown) {
+    rig.interpreter.setDoneWaitMs(CommandInterpreter::kDoneWaitMs);
+    // "move+" never sets the done flag: each packet's "goto 3" waits.
+    const int packets = CommandInterpreter::kMaxWaitingPackets + 4;
+    for (int i = 0; i < packets; ++i)
+        rig.sendOsc(QStringLiteral("/vxsound"),
+                    QStringLiteral("move+") + RS + QStringLiteral("goto 3"));
+    ASSERT_TRUE(rig.waitActions(packets));
+    EXPECT_EQ(rig.interpreter.waitingPackets(), CommandInterpreter::kMaxWaitingPackets);
+    // Nothing else waits behind them (a command that left the flag clear).
+    QElapsedTimer t;
+    t.start();
+    rig.sendOsc(QStringLiteral("/vxsound"), QStringLiteral("move-"));
+    ASSERT_TRUE(rig.waitActions(packets + 1));
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_EQ(rig.host.actions.last(), QStringLiteral("sound -10"));
+    // Shutdown: the waiting rest of each packet ends unrun, and nothing new runs.
+    rig.interpreter.endPending();
+    EXPECT_EQ(rig.interpreter.waitingPackets(), 0);
+    rig.sendOsc(QStringLiteral("/vxsound/stop"), QString());
+    Wait(300);
+    EXPECT_EQ(rig.host.actions.size(), packets + 1);
+    EXPECT_FALSE(rig.host.actions.contains(QStringLiteral("select 2")));
+}
+
+TEST_F(Interpreter, StopFadeAndPauseRunAtOnceWhileOthersAreBusy) {
+    auto client = rig.connectClient();
+    // Preparing a cue takes a while and lets events run, as the show's own
+    // wait for a cue to be ready does. Inside the fourth preparation, with
+    // two more commands waiting, the client sends stop, fade and pause.
+    int clicks = 0;
+    rig.host.onClick = [&](int) {
+        if (++clicks == 4) {
+            for (const char* urgent : {"stop", "fade", "pause"})
+                client->sendTextMessage(QString::fromLatin1(urgent));
+            client->flush();
+        }
+        Wait(400);
+    };
+    for (int row = 1; row <= 6; ++row)
+        client->sendTextMessage(QStringLiteral("goto %1").arg(row));
+    ASSERT_TRUE(WaitUntil([&] { return clicks == 6; }, 8000));
+    // They ran inside the fourth preparation, before either waiting command.
+    QStringList order;
+    for (const QString& a : std::as_const(rig.host.actions))
+        if (!a.startsWith(QLatin1String("select")))
+            order << a;
+    EXPECT_EQ(order, (QStringList{"click", "click", "click", "click", "stopall", "fadeall", "pause",
+                                  "click", "click"}));
+}
+
 TEST(UdpEndpoints, ListenPortInUseIsReported) {
     QUdpSocket holder;
     ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
