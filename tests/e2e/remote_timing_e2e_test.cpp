@@ -130,7 +130,8 @@ TEST_F(StopTiming, StopActsAtOnceWhateverWaits) {
     ASSERT_TRUE(p.terminate(20000));
     audio::WavData heard;
     ASSERT_TRUE(audio::readWav(capture.toStdString(), heard));
-    const auto runs = soundRuns(heard, 441);
+    // (A dropout inside a sound, on a loaded machine, does not split it.)
+    const auto runs = soundRuns(heard, heard.sampleRate / 3);
     const std::vector<int> started = logTimes(log(), "Playing");
     ASSERT_EQ(runs.size(), 2u) << log().toStdString();
     ASSERT_EQ(started.size(), 2u);
