@@ -234,6 +234,7 @@ void Player::armSound(int row) {
         table_.setCell(Col::StopTime, row, FormatFixed(length, 2));
         armed_.stopTime = table_.cell(Col::StopTime, row);
         loader_.setCue(armed_);
+        loader_.setPlayLength(row, rt.source);
     }
     state_.stopTime = FloatOf(armed_.stopTime);
     view_.showArmedCue(armed_);
@@ -351,6 +352,8 @@ void Player::ParseCue(int row) {
             table_.setCell(Col::StopTime, row,
                            FormatFixed(fixfilelength(engine(), loader_.currentChannel()), 2));
             armed_.stopTime = table_.cell(Col::StopTime, row);
+            loader_.setCue(armed_);
+            loader_.setPlayLength(row, loader_.currentChannel());
         }
     }
     state_.stopTime = FloatOf(armed_.stopTime);
