@@ -36,6 +36,7 @@
 #include "app/MainPlayerView.h"
 #include "app/OperatorKeys.h"
 #include "app/OptionsMenu.h"
+#include "app/PlayRequests.h"
 #include "app/PositionLink.h"
 #include "app/RecentFiles.h"
 #include "app/RemoteSubsystem.h"
@@ -298,8 +299,13 @@ void MainWindow::createPlayer() {
     playerView_->onResetPositionWindow = [this] { positionLink_->reset(); };
     services_.playlist =
         std::make_unique<playback::Playlist>(*p, *services_.audio, show_.table(), *playerView_);
+    playRequests_ = new PlayRequests([this] { return services_.player.get(); }, this);
+    connect(transport_->playButton(), &QPushButton::clicked, this, [this] {
+        if (logLevel() > 0)
+            Log(QStringLiteral("Play click"));
+        playRequests_->go(QStringLiteral("button"), [this] { playerView_->focusMain(); });
+    });
     const std::pair<QPushButton*, void (playback::Player::*)()> buttons[] = {
-        {transport_->playButton(), &playback::Player::btnPlayClick},
         {transport_->pauseButton(), &playback::Player::btnPauseClick},
         {transport_->resumeButton(), &playback::Player::btnResumeClick},
         {transport_->stopButton(), &playback::Player::btnStopClick},
@@ -340,12 +346,10 @@ void MainWindow::CuelistRowChanged(int row) {
 }
 
 void MainWindow::CuelistDblClick() {
-    playback::Player& p = *services_.player;
-    WaitUntil([&p] { return p.state().cueReady; }, 5000);
-    p.state().cueReady = true;
-    playerView_->setBusyCursor(false);
-    if (!p.state().unplayable)
-        p.PlayaFile(QStringLiteral("Dbl click"), true);
+    if (playRequests_)
+        playRequests_->go(QStringLiteral("Dbl click"));
+    if (playerView_)
+        playerView_->setBusyCursor(false);
 }
 
 // Every key of the window passes the operator's key map first (the window

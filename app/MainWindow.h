@@ -34,6 +34,7 @@ class FileCommands;
 class MainPlayerView;
 class OperatorKeys;
 class OptionsMenu;
+class PlayRequests;
 class PositionLink;
 class RemoteSubsystem;
 class RecentFilesMenu;
@@ -74,6 +75,8 @@ public:
 
     // Operator controls, run modes, file commands and option menus.
     OperatorKeys* operatorKeys() const { return operatorKeys_; }
+    // GO from the Play keys, the Play button and a double click.
+    PlayRequests* playRequests() const { return playRequests_; }
     RunModes* runModes() const { return runModes_; }
     ShowTimer* showTimer() const { return showTimer_; }
     CueChecks* cueChecks() const { return cueChecks_.get(); }
@@ -163,6 +166,7 @@ private:
     std::unique_ptr<CueListEditing> cueListEditing_;
     std::unique_ptr<PositionLink> positionLink_; // the "Position" window over the time display
     OperatorKeys* operatorKeys_ = nullptr;
+    PlayRequests* playRequests_ = nullptr;
     RunModes* runModes_ = nullptr;
     ShowTimer* showTimer_ = nullptr;
     std::unique_ptr<CueChecks> cueChecks_;

@@ -5,14 +5,32 @@
 #include <QSlider>
 
 #include "app/MainWindow.h"
+#include "app/PlayRequests.h"
 #include "app/TransportBar.h"
 #include "core/Log.h"
-#include "core/Wait.h"
 #include "playback/Player.h"
 
 namespace tessaly {
 
+namespace {
+// An auto-repeat's key-up and key-down carry the same time stamp (a
+// millisecond may tick between them); no hand releases and presses a key
+// again that fast.
+constexpr quint64 kRepeatPairMs = 2;
+} // namespace
+
 OperatorKeys::OperatorKeys(MainWindow& window) : QObject(&window), window_(window) {}
+
+// The X server repeats a held key as a key-up and a key-down. Qt marks the
+// pair as a repeat only when the key-down has already arrived as it reads
+// the key-up, which a busy event loop misses: the time stamps tell at any
+// load.
+bool OperatorKeys::isRepeat(const QKeyEvent* key) const {
+    if (key->isAutoRepeat())
+        return true;
+    return key->timestamp() != 0 && key->key() == releasedKey_ && key->timestamp() >= releasedAt_ &&
+           key->timestamp() - releasedAt_ <= kRepeatPairMs;
+}
 
 KeyOptions OperatorKeys::options() const {
     const AppSettings& s = window_.settings();
@@ -20,15 +38,19 @@ KeyOptions OperatorKeys::options() const {
 }
 
 bool OperatorKeys::keyDown(QKeyEvent* key) {
-    if (logLevel() > 1 && !key->isAutoRepeat())
+    const bool repeat = isRepeat(key);
+    if (logLevel() > 1 && !repeat)
         Log(QStringLiteral("Key: ") + QString::number(key->nativeVirtualKey()));
     const KeyMapping m = mapKey(key->key(), key->modifiers(), options());
     if (m.action == KeyAction::None)
         return false;
     if (m.action == KeyAction::Play || m.action == KeyAction::VideoResume) {
-        // Swallowed always; acted on once per press.
-        if (guard_ || playing_)
+        // Swallowed always; acted on once per press, however long it is held.
+        const bool waiting = window_.playRequests() && window_.playRequests()->waiting();
+        if (guard_ || waiting || repeat) {
+            guard_ = true;
             return true;
+        }
         guard_ = true;
         numPad_.clear();
         if (m.action == KeyAction::VideoResume) {
@@ -44,29 +66,25 @@ bool OperatorKeys::keyDown(QKeyEvent* key) {
     const bool repeats = m.action == KeyAction::SelectPrevious ||
                          m.action == KeyAction::SelectNext || m.action == KeyAction::LevelUp ||
                          m.action == KeyAction::LevelDown;
-    if (key->isAutoRepeat() && !repeats)
+    if (repeat && !repeats)
         return true;
     run(m);
     return true;
 }
 
 void OperatorKeys::keyUp(QKeyEvent* key) {
-    if (!key->isAutoRepeat())
-        guard_ = false;
+    if (key->isAutoRepeat())
+        return;
+    guard_ = false;
+    releasedKey_ = key->key();
+    releasedAt_ = key->timestamp();
 }
 
 // With Enter as the Play key one stroke executes one cue: the key-down and
 // the character it produces are the same stroke.
 void OperatorKeys::play(bool enterKey) {
-    playback::Player* p = window_.services().player.get();
-    if (!p)
-        return;
-    playing_ = true;
-    WaitUntil([p] { return p->state().cueReady; }, 5000);
-    p->state().cueReady = true;
-    if (!p->state().unplayable)
-        p->PlayaFile(enterKey ? QStringLiteral("return key") : QStringLiteral("space bar"), true);
-    playing_ = false;
+    if (PlayRequests* go = window_.playRequests())
+        go->go(enterKey ? QStringLiteral("return key") : QStringLiteral("space bar"));
 }
 
 void OperatorKeys::run(const KeyMapping& m) {

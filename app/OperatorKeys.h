@@ -26,6 +26,9 @@ public:
     bool keyDown(QKeyEvent* key);
     // Any key-up (not an auto-repeat's) clears the Play-key guard.
     void keyUp(QKeyEvent* key);
+    // True for a key-down that the keyboard's auto-repeat made, also when the
+    // event does not say so (see OperatorKeys.cpp).
+    bool isRepeat(const QKeyEvent* key) const;
 
     KeyOptions options() const;
     const NumPadEntry& numPadEntry() const { return numPad_; }
@@ -39,8 +42,10 @@ private:
     MainWindow& window_;
     std::function<void()> toggleTimerDir_;
     NumPadEntry numPad_;
-    bool guard_ = false;   // a Play key is down
-    bool playing_ = false; // a GO from the keyboard is waiting for its cue or running
+    bool guard_ = false; // a Play key is down
+    // The last key-up: an auto-repeat's key-up and key-down share its time.
+    int releasedKey_ = 0;
+    quint64 releasedAt_ = 0;
 };
 
 } // namespace tessaly

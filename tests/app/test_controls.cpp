@@ -382,7 +382,8 @@ TEST(OperatorKeys, NoSecondGoWhileTheFirstWaits) {
     });
     QTimer::singleShot(300, [&] { p.state().cueReady = true; });
     win.key(QEvent::KeyPress, Qt::Key_Return);
-    EXPECT_TRUE(win.table().runtime(0).active);
+    // The GO waits from the event loop and plays once the cue is ready.
+    EXPECT_TRUE(WaitUntil([&] { return win.table().runtime(0).active; }, 2000));
     Wait(300);
     EXPECT_FALSE(win.table().runtime(1).active);
     EXPECT_EQ(win.w->selectedRow(), 1);

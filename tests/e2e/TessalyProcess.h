@@ -11,8 +11,11 @@
 
 namespace tessaly::test {
 
+// The binary built with the tests; TESSALY_UNDER_TEST names another one (an
+// earlier build, to see a mended fault fail there).
 inline QString tessalyBinary() {
-    return QStringLiteral(TESSALY_BINARY);
+    const QString other = qEnvironmentVariable("TESSALY_UNDER_TEST");
+    return other.isEmpty() ? QStringLiteral(TESSALY_BINARY) : other;
 }
 
 class TessalyProcess {
@@ -29,6 +32,14 @@ public:
             proc_.kill();
             proc_.waitForFinished(5000);
         }
+    }
+    // Runs the program on an X display (real windows, real X input) instead
+    // of the offscreen platform.
+    void setDisplay(const QString& display) {
+        QProcessEnvironment env = proc_.processEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), display);
+        proc_.setProcessEnvironment(env);
     }
     bool start() {
         proc_.start();

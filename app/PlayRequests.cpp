@@ -1,0 +1,53 @@
+#include "app/PlayRequests.h"
+
+#include "core/Log.h"
+#include "playback/Player.h"
+
+namespace tessaly {
+
+PlayRequests::PlayRequests(std::function<playback::Player*()> player, QObject* parent)
+    : QObject(parent), player_(std::move(player)) {
+    poll_.setInterval(10);
+    connect(&poll_, &QTimer::timeout, this, &PlayRequests::tick);
+}
+
+// Ready: no arming under way and no Stop All still freeing and re-selecting.
+bool PlayRequests::ready() const {
+    const playback::Player* p = player_();
+    return !p || (p->state().cueReady && !p->state().stopping);
+}
+
+void PlayRequests::go(const QString& trigger, std::function<void()> after) {
+    if (waiting() || !player_())
+        return;
+    trigger_ = trigger;
+    after_ = std::move(after);
+    if (ready()) {
+        execute();
+        return;
+    }
+    if (logLevel() > 1)
+        Log(QStringLiteral("GO waits for the cue (") + trigger + QStringLiteral(")"));
+    waited_.start();
+    poll_.start();
+}
+
+void PlayRequests::tick() {
+    if (!ready() && waited_.elapsed() < kWaitMs)
+        return;
+    poll_.stop();
+    execute();
+}
+
+void PlayRequests::execute() {
+    playback::Player* p = player_();
+    if (!p)
+        return;
+    p->state().cueReady = true;
+    if (!p->state().unplayable)
+        p->PlayaFile(trigger_, true);
+    if (const auto after = std::exchange(after_, {}))
+        after();
+}
+
+} // namespace tessaly

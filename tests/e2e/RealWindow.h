@@ -1,0 +1,332 @@
+#pragma once
+// The operator's real window: a virtual X server (Xvfb on a free display,
+// the server's own key auto-repeat on), the real tessaly binary on it with a
+// capture device, and the keyboard and mouse driven through the X server
+// (xdotool), as an operator's hands would drive them. What was heard is read
+// back from the capture file; what the program did is read from its log.
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+#include <vector>
+
+#include "audio/io/WavFile.h"
+#include "core/IniFile.h"
+#include "e2e/TessalyProcess.h"
+#include "support/CueFixtures.h"
+
+namespace tessaly::test {
+
+// A virtual X server on a display of its own: `-displayfd` names the free
+// display it took, so test runs side by side never meet.
+class VirtualDisplay {
+public:
+    VirtualDisplay() = default;
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    ~VirtualDisplay() {
+        if (server_.state() != QProcess::NotRunning) {
+            server_.terminate();
+            if (!server_.waitForFinished(3000)) {
+                server_.kill();
+                server_.waitForFinished(3000);
+            }
+        }
+    }
+
+    // Starts the server; false (with `error`) when it cannot run.
+    bool start(QString* error) {
+        server_.setProgram(QStringLiteral("Xvfb"));
+        server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"),
+                              QStringLiteral("-screen"), QStringLiteral("0"),
+                              QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
+                              QStringLiteral("tcp")});
+        server_.start();
+        if (!server_.waitForStarted(5000)) {
+            *error = QStringLiteral("Xvfb does not start (apt-get install xvfb)");
+            return false;
+        }
+        QElapsedTimer t;
+        t.start();
+        QByteArray out;
+        while (!out.contains('\n') && t.elapsed() < 15000 && server_.state() == QProcess::Running) {
+            server_.waitForReadyRead(100);
+            out += server_.readAllStandardOutput();
+        }
+        bool ok = false;
+        const int number = out.trimmed().toInt(&ok);
+        if (!ok) {
+            *error = QStringLiteral("Xvfb named no display: ") +
+                     QString::fromUtf8(server_.readAllStandardError());
+            return false;
+        }
+        display_ = QStringLiteral(":%1").arg(number);
+        // The server's own key auto-repeat, as on an operator's keyboard.
+        if (run(QStringLiteral("xset"), {QStringLiteral("r"), QStringLiteral("on")}) != 0) {
+            *error = QStringLiteral("xset failed (apt-get install x11-xserver-utils)");
+            return false;
+        }
+        return true;
+    }
+
+    const QString& display() const { return display_; }
+
+    // Runs an X client on this display; returns its exit code (-1 when it
+    // did not finish in time). `out` receives its standard output.
+    int run(const QString& program, const QStringList& args, QString* out = nullptr,
+            int timeoutMs = 20000) const {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display_);
+        p.setProcessEnvironment(env);
+        p.start(program, args);
+        if (!p.waitForStarted(5000))
+            return -1;
+        if (!p.waitForFinished(timeoutMs)) {
+            p.kill();
+            p.waitForFinished(2000);
+            return -1;
+        }
+        if (out)
+            *out = QString::fromUtf8(p.readAllStandardOutput());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    int xdotool(const QStringList& args, QString* out = nullptr) const {
+        return run(QStringLiteral("xdotool"), args, out);
+    }
+
+private:
+    QProcess server_;
+    QString display_;
+};
+
+// A tone: a sine of `hz` at `level`, `seconds` long, stereo, 44.1 kHz, with
+// short ramps so that the file itself never clicks.
+inline audio::WavData toneWav(double hz, double seconds, double level = 0.3) {
+    audio::WavData w;
+    w.channels = 2;
+    w.sampleRate = 44100;
+    const auto frames = static_cast<std::size_t>(seconds * 44100);
+    w.samples.resize(frames * 2);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / 44100;
+        const double edge = std::min({1.0, t / 0.005, (seconds - t) / 0.005});
+        const auto s = static_cast<float>(std::sin(2 * M_PI * hz * t) * level * edge);
+        w.samples[2 * i] = s;
+        w.samples[2 * i + 1] = s;
+    }
+    return w;
+}
+
+// The level of one frequency in a block of a capture (Goertzel, first
+// channel), 0..about the tone's amplitude.
+inline double toneLevel(const audio::WavData& w, std::size_t firstFrame, std::size_t frames,
+                        double hz) {
+    const double k = 2 * std::cos(2 * M_PI * hz / w.sampleRate);
+    double s1 = 0, s2 = 0;
+    const std::size_t end = std::min(firstFrame + frames, w.frames());
+    for (std::size_t i = firstFrame; i < end; ++i) {
+        const double s0 = w.samples[i * w.channels] + k * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
+    return end > firstFrame ? 2 * std::sqrt(std::max(0.0, power)) / (end - firstFrame) : 0;
+}
+
+// Where a tone sounds in a capture: the start times (seconds) of each run of
+// 20 ms blocks in which it is above `threshold`, and the total time heard.
+struct ToneRuns {
+    std::vector<double> starts;
+    double seconds = 0;
+};
+
+inline ToneRuns toneRuns(const audio::WavData& w, double hz, double threshold = 0.05) {
+    ToneRuns r;
+    const std::size_t block = w.sampleRate / 50;
+    bool on = false;
+    for (std::size_t f = 0; f + block <= w.frames(); f += block) {
+        const bool heard = toneLevel(w, f, block, hz) > threshold;
+        if (heard && !on)
+            r.starts.push_back(static_cast<double>(f) / w.sampleRate);
+        if (heard)
+            r.seconds += static_cast<double>(block) / w.sampleRate;
+        on = heard;
+    }
+    return r;
+}
+
+// A show of Sound cues in a temporary folder, each with a tone of its own
+// (`hz[i]` for cue i + 1), and the program's settings beside it.
+class ToneShow {
+public:
+    struct Cue {
+        QByteArray description;
+        double hz = 440;
+        double seconds = 3;
+        std::function<void(RawRecord&)> edit; // changes to the plain Sound cue
+    };
+
+    explicit ToneShow(const std::vector<Cue>& cues) {
+        // TESSALY_KEEP_TEST_DIR=1 keeps the show, its log and the capture for a look.
+        if (qEnvironmentVariableIsSet("TESSALY_KEEP_TEST_DIR")) {
+            dir.setAutoRemove(false);
+            std::fprintf(stderr, "test folder: %s\n", qPrintable(dir.path()));
+        }
+        std::vector<RawRecord> records;
+        int i = 0;
+        for (const Cue& c : cues) {
+            const QString wav = QStringLiteral("tone%1.wav").arg(++i);
+            audio::writeWav(dir.filePath(wav).toStdString(), toneWav(c.hz, c.seconds));
+            RawRecord r = RawRecord::sound(c.description, wav.toUtf8());
+            if (c.edit)
+                c.edit(r);
+            records.push_back(r);
+        }
+        cueFile = dir.filePath(QStringLiteral("show.cue"));
+        writeFile(cueFile, joinRecords(records));
+        ini = dir.filePath(QStringLiteral("tessaly.ini"));
+        capture = dir.filePath(QStringLiteral("capture.wav"));
+        IniFile s(ini);
+        s.writeInteger(QStringLiteral("Settings"), QStringLiteral("OSCListen"), 0);
+        s.writeInteger(QStringLiteral("Settings"), QStringLiteral("Logging"), 2);
+        s.writeInteger(QStringLiteral("Settings"), QStringLiteral("Top"), 0);
+        s.writeInteger(QStringLiteral("Settings"), QStringLiteral("Left"), 0);
+        s.writeInteger(QStringLiteral("Settings"), QStringLiteral("Width"), 1100);
+        s.writeInteger(QStringLiteral("Settings"), QStringLiteral("Height"), 760);
+        s.save();
+    }
+
+    void setting(const QString& key, const QString& value) const {
+        IniFile s(ini);
+        s.writeString(QStringLiteral("Settings"), key, value);
+        s.save();
+    }
+
+    QString log() const {
+        QFile f(dir.filePath(QStringLiteral("LogFile.txt")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    // How many log lines contain `text`.
+    int logCount(const QString& text) const { return static_cast<int>(log().count(text)); }
+
+    QTemporaryDir dir;
+    QString cueFile, ini, capture;
+};
+
+// The real program in the real window on a virtual display.
+class OperatorWindow {
+public:
+    OperatorWindow(VirtualDisplay& x, const ToneShow& show)
+        : x_(x), show_(show), program_({QStringLiteral("--batch"), QStringLiteral("--settings"),
+                                        show.ini, QStringLiteral("--audio"),
+                                        QStringLiteral("wav:") + show.capture, show.cueFile}) {
+        program_.setDisplay(x.display());
+    }
+
+    // Starts the program and waits until its window shows the show with the
+    // first cue armed, and has the keyboard.
+    bool start(QString* error) {
+        if (!program_.start()) {
+            *error = QStringLiteral("tessaly does not start");
+            return false;
+        }
+        QString out;
+        if (x_.xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
+                        QStringLiteral("--name"), QStringLiteral("Tessaly Premium Plus - using")},
+                       &out) != 0) {
+            *error = QStringLiteral("no window: ") + program_.stderrText();
+            return false;
+        }
+        window_ = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
+        if (!waitFor([&] { return show_.logCount(QStringLiteral("Parsing Cue 1")) > 0; })) {
+            *error = QStringLiteral("cue 1 was never armed: ") + program_.stderrText();
+            return false;
+        }
+        if (!focus()) {
+            *error = QStringLiteral("the window does not take the keyboard");
+            return false;
+        }
+        settle();
+        return true;
+    }
+
+    // The keyboard goes to the window (there is no window manager to give it).
+    bool focus() {
+        x_.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window_,
+                    QStringLiteral("600"), QStringLiteral("20")});
+        return x_.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window_}) == 0;
+    }
+
+    // A key pressed and released at once ("Return", "Escape", "alt+o", ...).
+    void tap(const QString& key) { x_.xdotool({QStringLiteral("key"), key}); }
+    // A key held down for `ms`: the X server repeats it meanwhile.
+    void hold(const QString& key, int ms) {
+        x_.xdotool({QStringLiteral("keydown"), key});
+        QThread::msleep(static_cast<unsigned long>(ms));
+        x_.xdotool({QStringLiteral("keyup"), key});
+    }
+    // Keys one after the other with `delayMs` between them, from one client.
+    void keys(const QStringList& names, int delayMs) {
+        QStringList args{QStringLiteral("key"), QStringLiteral("--delay"),
+                         QString::number(delayMs)};
+        x_.xdotool(args + names);
+    }
+    // The mouse at window coordinates.
+    void click(int x, int y, int repeat = 1) {
+        x_.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window_,
+                    QString::number(x), QString::number(y), QStringLiteral("click"),
+                    QStringLiteral("--repeat"), QString::number(repeat), QStringLiteral("--delay"),
+                    QStringLiteral("80"), QStringLiteral("1")});
+    }
+
+    // Waits until the program has done its work: the log stands still for
+    // `quietMs` (at most 10 s).
+    void settle(int quietMs = 700) {
+        QString last = show_.log();
+        QElapsedTimer still, all;
+        still.start();
+        all.start();
+        while (still.elapsed() < quietMs && all.elapsed() < 10000) {
+            QThread::msleep(50);
+            const QString now = show_.log();
+            if (now != last) {
+                last = now;
+                still.restart();
+            }
+        }
+    }
+
+    // Polls until the condition holds (or the program ended), up to `ms`.
+    template <typename F> bool waitFor(F condition, int ms = 15000) {
+        return program_.waitFor(condition, ms);
+    }
+
+    // Ends the program the orderly way and reads what it played.
+    bool finish(audio::WavData& heard) {
+        if (!program_.terminate(20000))
+            return false;
+        return audio::readWav(show_.capture.toStdString(), heard);
+    }
+
+    const QString& windowId() const { return window_; }
+    TessalyProcess& program() { return program_; }
+
+private:
+    VirtualDisplay& x_;
+    const ToneShow& show_;
+    TessalyProcess program_;
+    QString window_;
+};
+
+} // namespace tessaly::test
