@@ -67,6 +67,11 @@ void Show::readCues(const ReadHooks& hooks, int settleMs) {
         return;
     }
     QCoreApplication::processEvents();
+    // The program began to close while events ran: nothing more is read.
+    if (applicationTerminating()) {
+        file_.close();
+        return;
+    }
 
     const qint64 size = QFileInfo(path_).size();
     // A file that is not a show is reported and left on disk as it is.
@@ -190,14 +195,22 @@ void Show::readCues(const ReadHooks& hooks, int settleMs) {
     call(hooks.beginTableChange);
     table_.beginRebuild(count);
     const RowContext ctx{folder(), logLevel() > 0};
+    bool closing = false;
     for (int i = 0; i < static_cast<int>(records.size()) && i < count; ++i) {
         const CueRecord& rec = records[i];
         table_.setRowFromRecord(i, rec, ctx);
         call(hooks.offerMasterLevel, rec.integer(Field::MasterLevel));
         if (!checkMissingFile(i, hooks))
             break;
+        // A question lets events run; the program may have begun to close.
+        if ((closing = applicationTerminating()))
+            break;
     }
     call(hooks.endTableChange);
+    if (closing) {
+        file_.close();
+        return;
+    }
     loaded_ = true;
 
     // 10. Video players and the blackout screen.

@@ -108,3 +108,38 @@ TEST_F(ShowFilesTest, BackupsSurviveRestartsOnAShowThatDoesNotLoad) {
     EXPECT_EQ(after.substr(0, 41), goodCopies.mid(1).join(' ').toStdString()) << after;
     EXPECT_EQ(after.size(), 62u) << after;
 }
+
+// SIGTERM at any moment of start-up and of loading the largest show the
+// program takes ends it the orderly way: exit code 0, settings written, the
+// show untouched, and a copy only of a show that had loaded.
+TEST_F(ShowFilesTest, SigtermDuringALoadEndsInOrder) {
+    const QString cue = dir.filePath("big.cue");
+    QByteArray big;
+    big.reserve(100000 * 416);
+    const QByteArray one = RawRecord::sound("Cue", "a.wav").b;
+    for (int i = 0; i < 100000; ++i)
+        big += one;
+    ASSERT_TRUE(test::writeFile(cue, big));
+    // From the moment the program holds its instance lock (before that it
+    // is still being loaded by the system) to well after the show is open.
+    for (int delayMs : {0, 300, 800, 1500, 2500, 4000}) {
+        SCOPED_TRACE(delayMs);
+        IniFile settings(ini);
+        settings.deleteKey("Settings", "Runmode");
+        ASSERT_TRUE(settings.save());
+        TessalyProcess p(args(cue));
+        ASSERT_TRUE(p.start());
+        ASSERT_TRUE(p.waitFor([&] { return QFileInfo::exists(ini + ".lock"); }, 20000));
+        QTest::qWait(delayMs);
+        ASSERT_TRUE(p.terminate(60000)) << p.stderrText().toStdString();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0) << p.stderrText().toStdString();
+        EXPECT_TRUE(IniFile(ini).valueExists("Settings", "Runmode"));
+        EXPECT_EQ(QFileInfo(cue).size(), big.size());
+        for (const QString& copy : QDir(dir.path()).entryList({"big????????????.cue"})) {
+            EXPECT_EQ(QFileInfo(dir.filePath(copy)).size(), big.size());
+            QFile::remove(dir.filePath(copy));
+        }
+    }
+    EXPECT_EQ(test::readFile(cue), big);
+}
