@@ -161,6 +161,8 @@ public:
     bool runTimerRunning();
     QTimer& runTimerTimer();
     void RunTimerTimer();
+    // The level sliders and the pan slider show the channel's live volume and pan.
+    void showLiveLevels(audio::Handle channel);
     // "Timer Counts Down": column 3 shows the time left, column 4 the time played.
     void setTimerCountsDown(bool down);
     bool timerCountsDown();
