@@ -87,6 +87,10 @@ public:
         request = editing_.addRequest();
         return true;
     }
+    // The dialog re-reads the show as it closes: the selected cue is armed
+    // again from what is now stored, once that read is over, so that the
+    // next GO plays the cue as saved (or as it was, after Exit).
+    void editorClosed() override { editing_.armSelectedLater(); }
 
 private:
     MainWindow& window_;
@@ -101,6 +105,8 @@ CueListEditing::CueListEditing(MainWindow& window, AppSettings& settings, QStrin
     : QObject(&window), window_(window), settings_(settings),
       settingsPath_(std::move(settingsPath)), host_(std::make_unique<Host>(window, *this)) {
     dialog_ = std::make_unique<editor::CueEditDialog>(*host_, &window);
+    // A save with the dialog left open (Save/Add, an Insert) changes the show too.
+    connect(dialog_.get(), &editor::CueEditDialog::cueSaved, this, [this] { armSelectedLater(); });
     buildGroup();
     buildEditMenu();
     buildRenumberMenu();
@@ -230,6 +236,11 @@ bool CueListEditing::selectedCues(int& first, int& last, bool& range) const {
     return window_.currentShow().table().isRow(first);
 }
 
+void CueListEditing::armSelectedLater() {
+    QMetaObject::invokeMethod(
+        this, [this] { window_.armAfresh(window_.selectedRow()); }, Qt::QueuedConnection);
+}
+
 void CueListEditing::reRead() {
     window_.ReadCues();
 }
@@ -239,7 +250,8 @@ void CueListEditing::selectAfterChange(int row) {
     if (count < 1)
         return;
     row = std::clamp(row, 0, count - 1);
-    window_.selectRow(row);
+    // The rows moved under the selection: its cue is armed afresh.
+    window_.armAfresh(row);
     window_.listSelection().highlighted = row;
     if (QTableView* list = window_.cueList())
         list->setFocus();

@@ -69,6 +69,9 @@ public:
                       playback::PlayerView& view);
     void detachPlayer();
     editor::EditRequest insertRequest(int row);
+    // Arms the selected cue afresh once the work under way (a re-read of the
+    // show) is over.
+    void armSelectedLater();
     // A new cue's fields from the defaults of the settings store.
     show::CueRecord newCueDefaults() const;
 

@@ -84,9 +84,23 @@ QVariant CueListModel::data(const QModelIndex& index, int role) const {
 
 void CueListModel::endTableChange() {
     const auto rows = static_cast<std::size_t>(table_.rowCount());
+    // A cue still running through a re-read (its row keeps its runtime slot)
+    // keeps its marks: the line colour and the time cells.
+    std::vector<int> oldColors = std::move(lineColors_);
+    std::vector<std::array<QString, 2>> oldCells = std::move(timeCells_);
+    std::vector<std::array<int, 2>> oldCellColors = std::move(timeCellColors_);
     lineColors_.assign(rows, -1);
     timeCells_.assign(rows, {});
     timeCellColors_.assign(rows, {-1, -1});
+    for (std::size_t r = 0;
+         r < rows && r < oldColors.size() && r < oldCells.size() && r < oldCellColors.size(); ++r) {
+        const show::RowRuntime& rt = table_.runtime(static_cast<int>(r));
+        if (!rt.active && !rt.fadeToPause)
+            continue;
+        lineColors_[r] = oldColors[r];
+        timeCells_[r] = oldCells[r];
+        timeCellColors_[r] = oldCellColors[r];
+    }
     RowCells blank;
     blank.background.fill(SchemeColor::None);
     blank.text.fill(SchemeColor::None);

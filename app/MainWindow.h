@@ -66,6 +66,10 @@ public:
     void requestBackup(bool force);
     int selectedRow() const;
     void selectRow(int row);
+    // Selects `row` and arms its cue afresh from the table, quietly (no
+    // automatic start, no advance): the show was re-read under it (the cue
+    // edit dialog closed, cues moved). A cue that is playing is left alone.
+    void armAfresh(int row);
 
     TransportBar* transport() const { return transport_; }
     // The "Position" window over the time display.
@@ -125,6 +129,7 @@ private:
     void writeLastCueFile();
     show::ReadHooks readHooks();
     void tickClock();
+    void restoreSelectionAfterRead();
 
     void OpenCueFileClick();
     void BackupSaveAsClick();
@@ -161,6 +166,11 @@ private:
     bool deferredPosted_ = false;
     bool firstActivationRun_ = false;
     bool closed_ = false;
+    // The show last read: a re-read of the same show (an edit, a run mode,
+    // a font) leaves running cues and the selection as they are.
+    QString readPath_;
+    bool rereading_ = false;
+    std::vector<show::RowRuntime> runtimeBeforeRead_;
     ListSelection listSelection_;
     // Goes before the show: its dialog refers to it.
     std::unique_ptr<CueListEditing> cueListEditing_;

@@ -78,7 +78,27 @@ void CueEditDialog::ShowVol(int mrow) {
     preview_->ShowVol(mrow);
 }
 
-CueEditDialog::~CueEditDialog() = default;
+CueEditDialog::~CueEditDialog() {
+    // Taking the dialog down takes the keyboard focus out of its fields: their
+    // handlers (the file field's checks) must not run on a dialog half gone.
+    for (QObject* child : findChildren<QObject*>())
+        child->blockSignals(true);
+}
+
+void CueEditDialog::closeForShutdown() {
+    if (!isVisible())
+        return;
+    preview_->dialogClosing();
+    // No questions and nothing saved: the program is ending.
+    editShown_ = false;
+    editModified_ = false;
+    closeAllowed_ = true;
+    for (QObject* child : findChildren<QObject*>())
+        child->blockSignals(true);
+    QDialog::done(QDialog::Rejected);
+    for (QObject* child : findChildren<QObject*>())
+        child->blockSignals(false);
+}
 
 void CueEditDialog::setOptions(const EditorOptions& options) {
     const bool wasLoading = loading_;

@@ -4,6 +4,7 @@
 // telling what the audience heard.
 #include <gtest/gtest.h>
 
+#include "core/IniFile.h"
 #include "e2e/RealWindow.h"
 
 using namespace tessaly;
@@ -84,4 +85,114 @@ TEST_F(OperatorWindowTest, GoRightAfterStopAllPlaysTheSelectedCue) {
     EXPECT_EQ(toneRuns(heard, 440).starts.size(), 1u);
     EXPECT_EQ(toneRuns(heard, 660).starts.size(), 1u) << show.log().toStdString();
     EXPECT_EQ(toneRuns(heard, 990).starts.size(), 1u) << show.log().toStdString();
+}
+
+namespace {
+// A fade-in: start levels 0, end levels 80 over a 2 s mix time.
+void fadeIn(RawRecord& r) {
+    r.i32(244, 0).i32(248, 0).i32(260, 20);
+}
+const QColor kCream(0xFF, 0xFB, 0xF0); // the highlighted line (Light and Dark schemes)
+const QColor kLime(0x00, 0xFF, 0x00);  // the type swatch of a playing cue
+} // namespace
+
+// The cue edit dialog re-reads the show as it closes. The first GO after it
+// plays the cue armed afresh from the file: a fade-in cue opened and left
+// with Exit fades in (not silence), and so does a double click on its line.
+TEST_F(OperatorWindowTest, GoAfterTheEditDialogPlaysTheCueAsStored) {
+    ToneShow show({{"Fade in", 440, 4, fadeIn}, {"Two", 660, 3, advanceAtStart}});
+    auto w = open(show);
+    ASSERT_TRUE(w);
+    auto editThenExit = [&](int round) {
+        w->tap(QStringLiteral("ctrl+e"));
+        ASSERT_TRUE(w->waitFor([&] { return show.logCount("EditActive set true") == round; }));
+        ASSERT_TRUE(w->focusWindow(QStringLiteral("Edit an existing Cue")));
+        w->settle(300);
+        w->tap(QStringLiteral("alt+e"));
+        ASSERT_TRUE(
+            w->waitFor([&] { return show.logCount("EditActive false at Close") == round; }));
+        ASSERT_TRUE(w->focus());
+        w->settle(300);
+    };
+    editThenExit(1);
+    w->tap(QStringLiteral("Return"));
+    ASSERT_TRUE(w->waitFor([&] { return show.logCount("Playing 1 ") == 1; }));
+    QThread::msleep(2500);
+    w->tap(QStringLiteral("Escape"));
+    w->settle(500);
+
+    editThenExit(2);
+    const QRect line = w->band(kCream);
+    ASSERT_FALSE(line.isNull()) << "no highlighted line on the screen";
+    w->clickAt(line.center(), 2);
+    ASSERT_TRUE(w->waitFor([&] { return show.logCount("Playing 1 ") == 2; }));
+    QThread::msleep(2500);
+    audio::WavData heard;
+    ASSERT_TRUE(w->finish(heard));
+    const ToneRuns one = toneRuns(heard, 440);
+    ASSERT_EQ(one.starts.size(), 2u) << show.log().toStdString();
+    EXPECT_GT(one.seconds, 3.5); // two fades of over 2 s each, none silent
+    // Each GO faded in: quiet at its start, at its level two seconds on.
+    for (double start : one.starts) {
+        const auto at = [&](double s) { return static_cast<std::size_t>(s * 44100); };
+        EXPECT_LT(toneLevel(heard, at(start), 2205, 440), 0.12);
+        EXPECT_GT(toneLevel(heard, at(start + 1.9), 2205, 440), 0.2);
+    }
+    EXPECT_TRUE(toneRuns(heard, 660).starts.empty());
+}
+
+// Changing the run mode while pre-show music plays re-lays the list but
+// leaves the music playing and shown as playing, and the selection where it
+// was: the next GO plays the next cue.
+TEST_F(OperatorWindowTest, RunModeChangesLeaveRunningCuesAlone) {
+    ToneShow show({{"Pre-show", 440, 8, advanceAtStart},
+                   {"Two", 660, 3, advanceAtStart},
+                   {"Three", 990, 3, advanceAtStart}});
+    auto w = open(show);
+    ASSERT_TRUE(w);
+    w->tap(QStringLiteral("Return"));
+    ASSERT_TRUE(w->waitFor([&] { return show.logCount("Parsing Cue 2") > 0; }));
+    w->settle(300);
+    // Options > Run Mode > Theatre, then > Build, from the keyboard.
+    for (const char* mode : {"t", "b"}) {
+        w->keys({QStringLiteral("alt+o"), QStringLiteral("r"), QString::fromLatin1(mode)}, 150);
+        w->settle(500);
+        ASSERT_TRUE(w->focus());
+        // Cue 2 is still the highlighted line; cue 1 above it still shows as playing.
+        const QRect line = w->band(kCream);
+        ASSERT_FALSE(line.isNull()) << "no highlighted line after the change to " << mode;
+        EXPECT_EQ(w->pixel({line.left() - 5, line.center().y() - line.height() - 1}), kLime)
+            << "cue 1 no longer shown as playing after the change to " << mode;
+    }
+    w->tap(QStringLiteral("Return"));
+    ASSERT_TRUE(w->waitFor([&] { return show.logCount("Playing 2 ") == 1; }));
+    QThread::msleep(800);
+    audio::WavData heard;
+    ASSERT_TRUE(w->finish(heard));
+    const ToneRuns pre = toneRuns(heard, 440);
+    EXPECT_EQ(pre.starts.size(), 1u) << show.log().toStdString();
+    EXPECT_GT(pre.seconds, 2.5); // not cut by the changes
+    EXPECT_EQ(toneRuns(heard, 660).starts.size(), 1u) << show.log().toStdString();
+    EXPECT_TRUE(toneRuns(heard, 990).starts.empty());
+}
+
+// SIGTERM with the cue edit dialog open and the keyboard in its file field:
+// the program shuts down in order (settings written, exit code 0) rather
+// than running the field's checks on a dialog half taken down.
+TEST_F(OperatorWindowTest, ShutdownWithTheEditDialogOpenEndsInOrder) {
+    ToneShow show(threeTones());
+    auto w = open(show);
+    ASSERT_TRUE(w);
+    w->tap(QStringLiteral("ctrl+e"));
+    ASSERT_TRUE(w->waitFor([&] { return show.logCount("EditActive set true") == 1; }));
+    ASSERT_TRUE(w->focusWindow(QStringLiteral("Edit an existing Cue")));
+    w->settle(300);
+    w->tap(QStringLiteral("Tab")); // from the description to the file field
+    w->settle(300);
+    ASSERT_TRUE(w->program().terminate(20000));
+    EXPECT_EQ(w->program().exitStatus(), QProcess::NormalExit) << show.log().toStdString();
+    EXPECT_EQ(w->program().exitCode(), 0);
+    // The shutdown wrote the window's place and the show, as it does.
+    EXPECT_EQ(IniFile(show.ini).readString("CueFile", "Last", ""), show.cueFile);
+    EXPECT_TRUE(IniFile(show.ini).valueExists("Speakers", "0"));
 }
