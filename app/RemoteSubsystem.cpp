@@ -79,6 +79,8 @@ void RemoteSubsystem::start(StartContext& c) {
             [this](const QString& text) { interpreter_->runCommand(text); });
     connect(web_.get(), &remote::WebRemoteServer::indicatorChanged, this,
             &RemoteSubsystem::setIndicatorCaption);
+    connect(web_.get(), &remote::WebRemoteServer::clientConnected, this,
+            [this](int client) { interpreter_->greetWebClient(client); });
     connect(udp_.get(), &remote::UdpEndpoints::packetReceived, this,
             [this](const QString& text) { interpreter_->runPacket(text); });
     connect(udp_.get(), &remote::UdpEndpoints::datagramArrived, this,
@@ -259,6 +261,9 @@ void RemoteSubsystem::close() {
     closing_ = true;
     if (services_.player && udp_ && services_.player->links().osc == udp_.get())
         services_.player->links().osc = nullptr;
+    // What waits for the done flag or in the queue ends now, unrun.
+    if (interpreter_)
+        interpreter_->endPending();
     if (web_)
         web_->close();
     webEnabled_ = false;

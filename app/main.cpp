@@ -10,6 +10,7 @@
 
 #include "app/Application.h"
 #include "app/AppSettings.h"
+#include "app/CloseEndsWaits.h"
 #include "app/CommandLine.h"
 #include "app/InstanceGuard.h"
 #include "app/MainWindow.h"
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { setApplicationTerminating(true); });
+    new CloseEndsWaits(&window);
 
     // 4. Splash away, window up, event loop.
     if (!screenshotFile.isEmpty())

@@ -84,15 +84,20 @@ void Player::goControl(int row) {
         if (adv12)
             BumpRow(true);
         return;
-    case ActWaitForEnd:
-        if (table_.cell(Col::LoopMode, target) == QLatin1String("1")) {
-            // The loop jump is the target's end sync: removing it ends the looping.
+    case ActWaitForEnd: {
+        // The loop jump is the target's end sync: removing it ends the looping,
+        // and the pass runs on to the stop point that arming this cue watches.
+        // A vamp is released the same way.
+        const QString loop = table_.cell(Col::LoopMode, target);
+        if (loop == QLatin1String("1") || loop == QLatin1String("2")) {
             engine().setLooping(t.source, false);
             removeSync(t.endSync);
-            state_.advanceMode = 1;
+            if (loop == QLatin1String("1"))
+                state_.advanceMode = 1;
         }
         view_.setLineColor(row, show::LineColor::Lime);
         return;
+    }
     case ActEndVamp:
         removeSync(t.endSync);
         t.endSync = notifyEnd(t.source);

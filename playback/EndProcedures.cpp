@@ -64,14 +64,16 @@ void Player::ResumePlay(int mrow) {
                 state_.resumeFadeTime);
     }
     const QString loop = table_.cell(Col::LoopMode, mrow);
-    // A loop or vamp keeps its jump; a plain cue's earlier end goes.
-    if (loop != QLatin1String("1") && loop != QLatin1String("2"))
+    // A loop or vamp keeps its jump and loops on: it ends only when it is
+    // stopped, faded or released. A plain cue gets its end at its stop time.
+    if (loop != QLatin1String("1") && loop != QLatin1String("2")) {
         removeSync(rt.endSync);
-    const double stop = stopTimeOf(mrow);
-    if (stop < fixfilelength(engine(), rt.source))
-        rt.endSync = notifyPosition(rt.source, engine().secondsToBytes(rt.source, stop));
-    else
-        rt.endSync = notifyEnd(rt.source);
+        const double stop = stopTimeOf(mrow);
+        if (stop < fixfilelength(engine(), rt.source))
+            rt.endSync = notifyPosition(rt.source, engine().secondsToBytes(rt.source, stop));
+        else
+            rt.endSync = notifyEnd(rt.source);
+    }
     // A cue whose mixer is gone (it ended, or never loaded) stays as it was.
     if (!engine().play(rt.mixer, false))
         return;

@@ -78,6 +78,8 @@ audio::Handle Player::notifyPosition(audio::Handle channel, std::int64_t bytes) 
         audio::NotifyEvent::Position, alive_,
         [this](audio::Handle, audio::Handle ch, std::int64_t) { EndIndependent(ch); });
     n.bytePos = bytes;
+    // The sound stops at its stop point itself; EndIndependent tidies up after it.
+    n.stopsMixer = true;
     return engine().addNotification(channel, n);
 }
 

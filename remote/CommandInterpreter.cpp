@@ -41,7 +41,10 @@ QByteArray Ascii(const QString& text) {
 } // namespace
 
 CommandInterpreter::CommandInterpreter(RemoteHost& host, RemoteReplies& replies)
-    : host_(host), replies_(replies) {}
+    : host_(host), replies_(replies) {
+    waitTimer_.setInterval(10);
+    QObject::connect(&waitTimer_, &QTimer::timeout, [this] { checkWaits(); });
+}
 
 void CommandInterpreter::setReplyTarget(const QString& host, int port) {
     replyHost_ = host;
@@ -63,6 +66,32 @@ QString CommandInterpreter::cueListMessage(const show::CueTable& table) {
 
 // --- Entry points of the transports ----------------------------------------
 
+namespace {
+// "stop", "fade" and "pause" act on what is playing and run at once.
+bool isUrgent(const QString& text) {
+    const QString first = text.section(RecordSeparator, 0, 0).trimmed().toLower();
+    return first.startsWith(QLatin1String("stop")) || first.startsWith(QLatin1String("fade")) ||
+           first.startsWith(QLatin1String("pause"));
+}
+// Only separators: every piece is empty and nothing would run after a wait.
+bool onlySeparators(const QString& text) {
+    for (const QChar c : text)
+        if (c != RecordSeparator)
+            return false;
+    return true;
+}
+} // namespace
+
+void CommandInterpreter::setCommandDone(bool done) {
+    done_ = done;
+    if (done)
+        ++doneSerial_;
+}
+
+bool CommandInterpreter::ending() const {
+    return ended_ || applicationTerminating();
+}
+
 void CommandInterpreter::runCommand(const QString& text) {
     submit(text, false);
 }
@@ -72,38 +101,83 @@ void CommandInterpreter::runPacket(const QString& text) {
 }
 
 void CommandInterpreter::submit(const QString& text, bool packet) {
-    if (depth_ >= kMaxDepth || boxesOpen_ > 0) {
-        if (static_cast<int>(queue_.size()) < kMaxQueued)
-            queue_.push_back({text, packet});
-        else if (logLevel() > 0)
-            Log(QStringLiteral("Remote command dropped (too many waiting): ") + text.left(64));
+    if (ending())
+        return;
+    const bool urgent = isUrgent(text);
+    if (urgent ? depth_ >= kMaxUrgentDepth : (depth_ >= kMaxDepth || boxesOpen_ > 0)) {
+        if (!urgent && static_cast<int>(queue_.size()) < kMaxQueued) {
+            Pending p{text, packet, {}};
+            p.since.start();
+            queue_.push_back(std::move(p));
+            waitTimer_.start();
+        } else if (logLevel() > 0) {
+            Log(QStringLiteral("Remote command dropped (too many running): ") + text.left(64));
+        }
         return;
     }
+    run(text, packet);
+    drainQueue();
+}
+
+void CommandInterpreter::run(const QString& text, bool packet) {
     ++depth_;
     if (packet)
         Parsemsg(text);
     else
         ProcessMsg(text);
     --depth_;
-    if (depth_ == 0)
-        drainQueue();
 }
 
 void CommandInterpreter::drainQueue() {
     if (draining_)
         return;
     draining_ = true;
-    while (!queue_.empty() && depth_ == 0 && boxesOpen_ == 0 && !applicationTerminating()) {
+    while (!queue_.empty() && depth_ < kMaxDepth && boxesOpen_ == 0 && !ending()) {
         const Pending p = queue_.front();
         queue_.pop_front();
-        ++depth_;
-        if (p.packet)
-            Parsemsg(p.text);
-        else
-            ProcessMsg(p.text);
-        --depth_;
+        if (p.since.hasExpired(kQueuedExpiryMs)) {
+            if (logLevel() > 0)
+                Log(QStringLiteral("Remote command dropped (waited too long): ") + p.text.left(64));
+            continue;
+        }
+        run(p.text, p.packet);
     }
     draining_ = false;
+}
+
+void CommandInterpreter::endPending() {
+    ended_ = true;
+    const std::size_t n = waiting_.size() + queue_.size();
+    waiting_.clear();
+    queue_.clear();
+    waitTimer_.stop();
+    if (n > 0 && logLevel() > 0)
+        Log(QStringLiteral("Remote commands ended unrun: ") + QString::number(n));
+}
+
+void CommandInterpreter::checkWaits() {
+    if (ending()) {
+        endPending();
+        return;
+    }
+    // A packet resumes once the flag was set since it began to wait, or its
+    // wait is over; as a command it nests no deeper than any other.
+    for (std::size_t i = 0; i < waiting_.size() && depth_ < kMaxDepth;) {
+        const WaitingPacket& w = waiting_[i];
+        if (!done_ && w.doneSerial == doneSerial_ && !w.deadline.hasExpired()) {
+            ++i;
+            continue;
+        }
+        WaitingPacket p = std::move(waiting_[i]);
+        waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
+        ++depth_;
+        continuePacket(std::move(p.rest), p.commands);
+        --depth_;
+        i = 0; // the list may have changed meanwhile
+    }
+    drainQueue();
+    if (waiting_.empty() && queue_.empty())
+        waitTimer_.stop();
 }
 
 // --- The interpreter ---------------------------------------------------------
@@ -126,7 +200,7 @@ void CommandInterpreter::positionError() {
 
 void CommandInterpreter::setDoneAsPlay() {
     if (!replies_.webClientConnected())
-        done_ = true;
+        setCommandDone(true);
 }
 
 int CommandInterpreter::resolveRow(const QString& argument, bool wholeNumberOnly) const {
@@ -146,11 +220,12 @@ int CommandInterpreter::resolveRow(const QString& argument, bool wholeNumberOnly
 bool CommandInterpreter::selectAndPrepare(int row) {
     if (!host_.selectRow(row)) {
         messageError();
-        done_ = true;
+        setCommandDone(true);
         return false;
     }
     host_.ClickCueList();
-    return true;
+    // Preparing waits; the program may have begun to close meanwhile.
+    return !ending();
 }
 
 void CommandInterpreter::reply(const QString& text, bool utf8) {
@@ -175,7 +250,7 @@ void CommandInterpreter::ProcessMsg(const QString& s) {
     try {
         if (cmd.startsWith(QLatin1String("stop"))) {
             host_.btnStopAllClick();
-            done_ = true;
+            setCommandDone(true);
         } else if (cmd.startsWith(QLatin1String("play"))) {
             const QString argument = TrimLow(cmd.mid(4));
             if (!argument.isEmpty()) {
@@ -186,11 +261,13 @@ void CommandInterpreter::ProcessMsg(const QString& s) {
                 }
                 if (!host_.selectRow(row)) {
                     messageError();
-                    done_ = true;
+                    setCommandDone(true);
                     return;
                 }
             }
             host_.ClickCueList();
+            if (ending())
+                return;
             host_.PlayaFile(QStringLiteral("Remote"), false);
             setDoneAsPlay();
         } else if (cmd.startsWith(QLatin1String("next"))) {
@@ -212,20 +289,20 @@ void CommandInterpreter::ProcessMsg(const QString& s) {
             setDoneAsPlay();
         } else if (cmd.startsWith(QLatin1String("resume"))) {
             host_.btnNotClick();
-            done_ = true;
+            setCommandDone(true);
         } else if (cmd.startsWith(QLatin1String("fade"))) {
             host_.FadeAllClick();
-            done_ = true;
+            setCommandDone(true);
         } else if (cmd.startsWith(QLatin1String("ping"))) {
             reply(QStringLiteral("/reply/ping pong"), false);
-            done_ = true;
+            setCommandDone(true);
         } else if (cmd.startsWith(QLatin1String("version"))) {
             reply(versionReply(), false);
-            done_ = true;
+            setCommandDone(true);
         } else if (cmd.startsWith(QLatin1String("cuefile"))) {
             reply(QStringLiteral("/reply/cuefile \"") + host_.cueFilePath() + QLatin1Char('"'),
                   true);
-            done_ = true;
+            setCommandDone(true);
         } else if (cmd.startsWith(QLatin1String("back"))) {
             if (!selectAndPrepare(host_.selectedRow() - 1))
                 return;
@@ -235,7 +312,7 @@ void CommandInterpreter::ProcessMsg(const QString& s) {
             const int key = IntOf(cmd.mid(1));
             if (host_.table().hotKeyRow(key) != -1)
                 host_.PlayFkey(key);
-            done_ = true;
+            setCommandDone(true);
         } else if (cmd.startsWith(QLatin1String("load"))) {
             if (replies_.webClientConnected())
                 MakeRfile();
@@ -248,19 +325,25 @@ void CommandInterpreter::ProcessMsg(const QString& s) {
                 host_.moveSound(forward ? 10 : -10);
         } else {
             messageError();
-            done_ = true;
+            setCommandDone(true);
         }
     } catch (const std::exception&) {
         messageError();
-        done_ = true;
+        setCommandDone(true);
     }
 }
 
 void CommandInterpreter::Parsemsg(const QString& msg) {
-    QString rest = msg;
-    int commands = 0;
-    qsizetype at = rest.indexOf(RecordSeparator);
-    while (at >= 0) {
+    continuePacket(msg, 0);
+}
+
+void CommandInterpreter::continuePacket(QString rest, int commands) {
+    for (;;) {
+        const qsizetype at = rest.indexOf(RecordSeparator);
+        if (at < 0) {
+            ProcessMsg(rest);
+            return;
+        }
         if (++commands > kMaxCommandsPerPacket) {
             if (logLevel() > 0)
                 Log(QStringLiteral("Remote packet cut after ") +
@@ -271,25 +354,44 @@ void CommandInterpreter::Parsemsg(const QString& msg) {
         rest = rest.mid(at + 1);
         done_ = false;
         ProcessMsg(piece);
-        WaitUntil([this] { return done_; }, doneWaitMs_);
-        if (applicationTerminating())
+        if (ending())
             return;
-        at = rest.indexOf(RecordSeparator);
+        if (done_)
+            continue;
+        // Empty pieces do nothing: waiting for them would hold nothing.
+        if (onlySeparators(rest))
+            return;
+        if (static_cast<int>(waiting_.size()) >= kMaxWaitingPackets) {
+            if (logLevel() > 0)
+                Log(QStringLiteral("Remote packet cut (too many waiting): ") + rest.left(64));
+            return;
+        }
+        waiting_.push_back({std::move(rest), commands, QDeadlineTimer(doneWaitMs_), doneSerial_});
+        waitTimer_.start();
+        return;
     }
-    ProcessMsg(rest);
 }
 
 void CommandInterpreter::MakeRfile() {
-    const QString message =
-        last_ == QLatin1String("load") ? cueListMessage(host_.table()) : QString();
-    replies_.sendToFirstWebClient(message);
+    const bool load = last_ == QLatin1String("load");
+    const QString message = load ? cueListMessage(host_.table()) : QString();
+    replies_.sendToWebClients(message);
     if (logLevel() > 0)
         Log(message.left(32));
+    if (load)
+        webRemoteNext(host_.selectedRow());
 }
 
 void CommandInterpreter::webRemoteNext(int row) {
-    if (replies_.webClientConnected())
-        replies_.sendToFirstWebClient(QStringLiteral("next") + QString::number(row));
+    if (replies_.webClientConnected() && host_.table().isRow(row))
+        replies_.sendToWebClients(QStringLiteral("next") + QString::number(row));
+}
+
+void CommandInterpreter::greetWebClient(int client) {
+    replies_.sendToWebClient(client, cueListMessage(host_.table()));
+    const int row = host_.selectedRow();
+    if (host_.table().isRow(row))
+        replies_.sendToWebClient(client, QStringLiteral("next") + QString::number(row));
 }
 
 } // namespace tessaly::remote

@@ -10,18 +10,27 @@
 // nothing, or that fails while it runs, shows "Remote message error"; a play
 // or goto target that resolves to no row shows "Remote position error".
 //
-// The command-done flag is one shared flag: a packet of commands separated
-// by character 30 waits up to 5 s on it between commands, handling events,
-// so a command that arrives meanwhile (and sets it) ends the wait early.
-// Play-like commands leave it clear while a WebSocket client is connected;
-// that client learns about the show from the "next" messages instead.
+// The command-done flag is one shared flag: the commands of a packet
+// separated by character 30 run in turn, and after one that leaves the flag
+// clear the rest of the packet waits (up to 5 s) for it to be set, by that
+// command or by any other. Play-like commands leave it clear while a
+// WebSocket client is connected; that client learns about the show from the
+// "next" messages instead.
 //
-// Commands may arrive while another one waits. They run nested up to a small
-// depth; beyond it, and while a message box is open, they queue (boundedly)
-// and run once the outer command has returned.
+// No command ever waits behind another's wait. A packet's wait holds only
+// the rest of that packet: it is kept aside (at most kMaxWaitingPackets of
+// them; a packet beyond is cut there, with a log line) and resumed from the
+// event loop. Commands that arrive while another one is inside a wait of the
+// show's own (a cue being prepared, a fade) run at once, nested inside it:
+// "stop", "fade" and "pause" always; others up to a small depth, beyond which
+// they queue briefly (a queued command older than kQueuedExpiryMs is dropped
+// with a log line). At shutdown everything pending ends at once.
 #include <deque>
 #include <QByteArray>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 
 namespace tessaly::show {
 class CueTable;
@@ -35,10 +44,12 @@ class RemoteHost;
 class RemoteReplies {
 public:
     virtual ~RemoteReplies() = default;
-    // The remote indicator shows "!": a WebSocket client is connected.
+    // The remote indicator shows "!": at least one WebSocket client is
+    // connected.
     virtual bool webClientConnected() const = 0;
-    // One text message to the first WebSocket connection.
-    virtual void sendToFirstWebClient(const QString& text) = 0;
+    // One text message to every WebSocket client; to one of them.
+    virtual void sendToWebClients(const QString& text) = 0;
+    virtual void sendToWebClient(int client, const QString& text) = 0;
     // Plain text to the peer of the last datagram on the listen port; skipped
     // when no datagram has arrived yet.
     virtual void sendUdpReply(const QByteArray& bytes) = 0;
@@ -59,21 +70,29 @@ public:
     // command now or queue it (see above).
     void runCommand(const QString& text);
     void runPacket(const QString& text);
+    // Ends every wait and drops every queued command (shutdown); commands
+    // that arrive later are not run.
+    void endPending();
 
     // Interprets one command.
     void ProcessMsg(const QString& s);
-    // Interprets a packet of commands separated by character 30.
+    // Interprets a packet of commands separated by character 30; returns
+    // once its commands ran or the rest of it waits (see above).
     void Parsemsg(const QString& msg);
-    // Sends the cue list (for "load") to the first WebSocket connection.
+    // Sends the cue list (for "load") to every WebSocket client, then the
+    // current "next" row, so that every page shows what Play will play.
     void MakeRfile();
-    // "next" + row to the first WebSocket connection when a client is
-    // connected; called after every arming.
+    // "next" + row to every WebSocket client; called after every arming.
     void webRemoteNext(int row);
+    // What a client that has just connected is told: the cue list and the
+    // current "next" row.
+    void greetWebClient(int client);
 
     bool commandDone() const { return done_; }
-    void setCommandDone(bool done) { done_ = done; }
+    void setCommandDone(bool done);
     const QString& lastCommand() const { return last_; }
     int queuedCommands() const { return static_cast<int>(queue_.size()); }
+    int waitingPackets() const { return static_cast<int>(waiting_.size()); }
 
     // The cue list message: the row count, then "|" and each row's URL-encoded
     // description.
@@ -84,13 +103,17 @@ public:
     static constexpr int kDoneWaitMs = 5000;
     // The wait between the commands of a packet (kDoneWaitMs; tests shorten it).
     void setDoneWaitMs(int ms) { doneWaitMs_ = ms; }
-    // Commands of one packet beyond this are dropped (a hostile packet of
-    // separators would otherwise block the listener for hours).
+    // Commands of one packet beyond this are dropped.
     static constexpr int kMaxCommandsPerPacket = 32;
-    // Nesting of commands inside other commands' waits.
+    // Packets whose rest waits for the done flag.
+    static constexpr int kMaxWaitingPackets = 16;
+    // Nesting of commands inside the show's own waits: any command, and
+    // "stop", "fade" and "pause" (a safety bound only a flood reaches).
     static constexpr int kMaxDepth = 4;
-    // Commands waiting for the nested ones to return.
-    static constexpr int kMaxQueued = 256;
+    static constexpr int kMaxUrgentDepth = 16;
+    // Commands queued beyond kMaxDepth, and how long one may wait there.
+    static constexpr int kMaxQueued = 64;
+    static constexpr int kQueuedExpiryMs = 2000;
 
 private:
     void reply(const QString& text, bool utf8);
@@ -102,24 +125,41 @@ private:
     bool selectAndPrepare(int row);
     void setDoneAsPlay();
     void submit(const QString& text, bool packet);
+    void run(const QString& text, bool packet);
+    void continuePacket(QString rest, int commands);
+    void checkWaits();
     void drainQueue();
+    bool ending() const;
 
     RemoteHost& host_;
     RemoteReplies& replies_;
     QString replyHost_ = QStringLiteral("127.0.0.1");
     int replyPort_ = 50555;
     bool done_ = false;
+    // Counts the times the done flag was set, so that a wait sees it even
+    // when another command has cleared it again since.
+    quint64 doneSerial_ = 0;
     int doneWaitMs_ = kDoneWaitMs;
     QString last_;
 
+    struct WaitingPacket {
+        QString rest;
+        int commands;
+        QDeadlineTimer deadline;
+        quint64 doneSerial;
+    };
+    std::deque<WaitingPacket> waiting_;
     struct Pending {
         QString text;
         bool packet;
+        QElapsedTimer since;
     };
     std::deque<Pending> queue_;
+    QTimer waitTimer_; // checks the waits and the queue every 10 ms
     int depth_ = 0;
     int boxesOpen_ = 0;
     bool draining_ = false;
+    bool ended_ = false;
 };
 
 } // namespace tessaly::remote

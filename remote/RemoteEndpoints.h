@@ -13,7 +13,8 @@ public:
     EndpointReplies(WebRemoteServer& web, UdpEndpoints& udp) : web_(web), udp_(udp) {}
 
     bool webClientConnected() const override { return web_.indicatorConnected(); }
-    void sendToFirstWebClient(const QString& text) override { web_.sendToFirst(text); }
+    void sendToWebClients(const QString& text) override { web_.sendToAll(text); }
+    void sendToWebClient(int client, const QString& text) override { web_.sendTo(client, text); }
     void sendUdpReply(const QByteArray& bytes) override { udp_.sendUdpReply(bytes); }
     void SendOSCMessage(const QString& address, const QString& argument, const QString& host,
                         int port) override {

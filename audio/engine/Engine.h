@@ -36,6 +36,9 @@
 //              repeating; removeNotification(handle). A position notification
 //              with jumpToBytes set makes the ring continue at that position
 //              right after the notification's frame: a sample-accurate loop.
+//              Other position notifications at a loop's jump point fire only
+//              once the source goes on past it (the loop released); one with
+//              stopsMixer stops its mixer at its exact frame.
 //   Effects    addEq/setEq/getEq (centre Hz, bandwidth semitones, gain dB; up to
 //              5 per channel), addReverb/setReverb/getReverb (1 per channel),
 //              removeEffect; addSampleProc/removeSampleProc run per buffer.
@@ -132,6 +135,9 @@ struct Notification {
     bool once = false;
     NotifyProc proc;
     std::int64_t jumpToBytes = -1; // Position only: continue there after this frame
+    // Position only: the mixer stops at this exact frame (with the stop's
+    // ramp), whatever the delivery; the procedure then tidies up after it.
+    bool stopsMixer = false;
 };
 
 struct EqParams {

@@ -31,11 +31,29 @@ bool crosses(std::int64_t target, std::int64_t prev, std::int64_t raw) {
     return prev < target && target <= p;
 }
 
+void endMixer(Mixer& m);
+
+// A stop at the frame being mixed: ramped like any stop, the ramp's frames
+// being the first ones past this frame.
+void stopHere(Mixer& m) {
+    m.state.store(static_cast<int>(PlayState::Stopped), std::memory_order_release);
+    if (m.running && m.ramp > 0) {
+        m.rampDir = -1;
+        m.afterRamp = 3;
+    } else {
+        m.running = false;
+        m.rampDir = 0;
+        endMixer(m);
+    }
+}
+
 void fire(Channel& c, Mixer& m, NotifySlot& s, std::int64_t data) {
     if (s.dead.load(std::memory_order_acquire))
         return;
     if (s.spec.once && s.dead.exchange(true, std::memory_order_acq_rel))
         return;
+    if (s.spec.stopsMixer && s.spec.event == NotifyEvent::Position)
+        stopHere(m);
     DeviceState& d = *m.device;
     EngineEvent ev;
     ev.kind = EngineEvent::Notify;
@@ -53,11 +71,21 @@ void fire(Channel& c, Mixer& m, NotifySlot& s, std::int64_t data) {
     }
 }
 
-// Fires the position notifications due before the frame at ring index `idx`.
-void firePositions(Channel& c, Mixer& m, std::int64_t prev, std::int64_t raw) {
+// Fires the position notifications due before a frame whose source position
+// is `raw`, the frame before it having been at `prev`. At a loop's jump the
+// source reached the loop point but played nothing past it: only the loop's
+// own notification is due there, so a stop point on a looping sound is heard
+// once the loop is released and the source really goes on to it. `ended`: the
+// source has ended right after `prev`, and a position at its very end is due.
+void firePositions(Channel& c, Mixer& m, std::int64_t prev, std::int64_t raw, bool ended = false) {
+    const bool jumped = (raw & kJumpFlag) && !ended;
     for (auto& slot : c.notifications) {
         NotifySlot* s = slot.load(std::memory_order_acquire);
-        if (s && s->spec.event == NotifyEvent::Position && crosses(s->atFrame, prev, raw))
+        if (!s || s->spec.event != NotifyEvent::Position)
+            continue;
+        if (jumped && s->spec.jumpToBytes < 0)
+            continue; // a frame after a jump: nothing but the jump itself was reached
+        if (ended ? s->atFrame == prev + 1 : crosses(s->atFrame, prev, raw))
             fire(c, m, *s, framesToBytes(s->atFrame, c.channels));
     }
 }
@@ -317,7 +345,7 @@ void mixMixer(Mixer& m, float* out, std::size_t frames, int outChannels, bool fi
             const std::int64_t e = c.endIdx.load(std::memory_order_acquire);
             if (e >= 0 && e == r) {
                 // The source has ended: a position at its very end is reached now.
-                firePositions(c, m, c.lastPos, (c.lastPos + 1) | kJumpFlag);
+                firePositions(c, m, c.lastPos, c.lastPos + 1, true);
                 fireEvent(c, m, NotifyEvent::End, 0);
                 endMixer(m);
             }

@@ -11,8 +11,11 @@
 
 namespace tessaly::test {
 
+// The binary built with the tests; TESSALY_UNDER_TEST names another one (an
+// earlier build, to see a mended fault fail there).
 inline QString tessalyBinary() {
-    return QStringLiteral(TESSALY_BINARY);
+    const QString other = qEnvironmentVariable("TESSALY_UNDER_TEST");
+    return other.isEmpty() ? QStringLiteral(TESSALY_BINARY) : other;
 }
 
 class TessalyProcess {

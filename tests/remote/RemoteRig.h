@@ -91,6 +91,8 @@ public:
                          [this](const QString& t) { interpreter.runPacket(t); });
         QObject::connect(&web, &WebRemoteServer::indicatorChanged,
                          [this](const QString& c) { captions << c; });
+        QObject::connect(&web, &WebRemoteServer::clientConnected,
+                         [this](int id) { interpreter.greetWebClient(id); });
         EXPECT_TRUE(udp.startListener(0));
         EXPECT_TRUE(web.listen(0));
         EXPECT_TRUE(replyHost.bind(QHostAddress::LocalHost, 0));
@@ -119,9 +121,15 @@ public:
     bool waitActions(int n, int timeoutMs = 3000) {
         return WaitUntil([&] { return host.actions.size() >= n; }, timeoutMs);
     }
-    std::unique_ptr<QWebSocket> connectClient() {
+    // A WebSocket client, connected; what it receives goes into *got.
+    std::unique_ptr<QWebSocket> connectClient(std::shared_ptr<QStringList>* got = nullptr) {
         auto s = std::make_unique<QWebSocket>();
         s->setProxy(QNetworkProxy::NoProxy);
+        if (got) {
+            *got = std::make_shared<QStringList>();
+            QObject::connect(s.get(), &QWebSocket::textMessageReceived,
+                             [list = *got](const QString& m) { list->append(m); });
+        }
         s->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(web.port())));
         const int before = web.connectionCount();
         EXPECT_TRUE(WaitUntil(

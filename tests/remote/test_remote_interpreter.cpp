@@ -217,131 +217,6 @@ TEST(UrlEncode, KeepsTheSafeCharactersAndEncodesTheRest) {
         EXPECT_EQ(UrlEncode(c.in), QString::fromLatin1(c.out)) << c.in.toStdString();
 }
 
-// --- WebSocket -------------------------------------------------------------
-
-class WebRemote : public Interpreter {
-protected:
-    // The messages a client received, collected as they arrive.
-    static std::shared_ptr<QStringList> collect(QWebSocket& s) {
-        auto got = std::make_shared<QStringList>();
-        QObject::connect(&s, &QWebSocket::textMessageReceived,
-                         [got](const QString& m) { got->append(m); });
-        return got;
-    }
-};
-
-TEST_F(WebRemote, LoadSendsTheCueListToTheFirstClientOnly) {
-    FillTable(rig.host.table_,
-              {{"Q1-Preshow music"}, {"Q2-House to half"}, {"Q3 Ünder/50% & more"}});
-    auto first = rig.connectClient();
-    auto second = rig.connectClient();
-    EXPECT_EQ(rig.captions, (QStringList{"!", "!"}));
-    auto got1 = collect(*first);
-    auto got2 = collect(*second);
-
-    second->sendTextMessage(QStringLiteral("load"));
-    ASSERT_TRUE(WaitUntil([&] { return !got1->isEmpty(); }, 3000));
-    EXPECT_EQ(got1->first(), QStringLiteral("3|Q1-Preshow+music|Q2-House+to+half|"
-                                            "Q3+%C3%9Cnder%2F50%25+%26+more"));
-    // Anything but exactly "load" sends an empty message.
-    first->sendTextMessage(QStringLiteral("LOADALL\r\n"));
-    ASSERT_TRUE(WaitUntil([&] { return got1->size() == 2; }, 3000));
-    EXPECT_EQ(got1->at(1), QString());
-    Wait(50);
-    EXPECT_TRUE(got2->isEmpty());
-    // With a client connected, play-like commands leave the done flag clear.
-    first->sendTextMessage(QStringLiteral("goto 2"));
-    ASSERT_TRUE(rig.waitActions(2));
-    EXPECT_FALSE(rig.interpreter.commandDone());
-
-    // Either disconnecting clears the indicator: the interpreter then takes
-    // no client to be connected, although one remains.
-    second->close();
-    ASSERT_TRUE(WaitUntil([&] { return rig.web.connectionCount() == 1; }, 3000));
-    EXPECT_EQ(rig.captions.last(), QString());
-    EXPECT_FALSE(rig.replies.webClientConnected());
-    rig.host.actions.clear();
-    first->sendTextMessage(QStringLiteral("load"));
-    Wait(200);
-    EXPECT_EQ(got1->size(), 2);
-}
-
-TEST_F(WebRemote, NextMessagesFollowEveryPreparedRow) {
-    auto client = rig.connectClient();
-    auto got = collect(*client);
-    rig.host.onClick = [this](int row) { rig.interpreter.webRemoteNext(row); };
-    client->sendTextMessage(QStringLiteral("goto 5"));
-    client->sendTextMessage(QStringLiteral("next"));
-    client->sendTextMessage(QStringLiteral("back"));
-    ASSERT_TRUE(WaitUntil([&] { return got->size() == 3; }, 3000));
-    EXPECT_EQ(*got, (QStringList{"next4", "next5", "next4"}));
-}
-
-TEST_F(WebRemote, HostileClientsLeaveTheServerWorking) {
-    auto client = rig.connectClient();
-    auto got = collect(*client);
-
-    // Binary messages are ignored; the connection stays.
-    client->sendBinaryMessage(QByteArray(1000, '\x01'));
-    // Fragmented text frames are put together.
-    client->setOutgoingFrameSize(2);
-    client->sendTextMessage(QStringLiteral("load"));
-    ASSERT_TRUE(WaitUntil([&] { return got->size() == 1; }, 3000));
-    EXPECT_TRUE(got->first().startsWith(QStringLiteral("20|Q1-Preshow+music|")));
-    client->setOutgoingFrameSize(1 << 20);
-
-    // A message over the limit closes that connection only.
-    client->sendTextMessage(QString(WebRemoteServer::kMaxMessageBytes + 10, QLatin1Char('a')));
-    ASSERT_TRUE(
-        WaitUntil([&] { return client->state() == QAbstractSocket::UnconnectedState; }, 5000));
-    EXPECT_EQ(rig.web.connectionCount(), 0);
-
-    // Garbage instead of a handshake, and more connections than are served.
-    QTcpSocket garbage;
-    garbage.connectToHost(QHostAddress::LocalHost, rig.web.port());
-    garbage.write(QByteArray(512 * 1024, 'G'));
-    std::vector<std::unique_ptr<QWebSocket>> crowd;
-    for (int i = 0; i < WebRemoteServer::kMaxConnections + 3; ++i) {
-        crowd.push_back(std::make_unique<QWebSocket>());
-        crowd.back()->setProxy(QNetworkProxy::NoProxy);
-        crowd.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(rig.web.port())));
-    }
-    WaitUntil([&] { return rig.web.connectionCount() == WebRemoteServer::kMaxConnections; }, 5000);
-    Wait(300);
-    EXPECT_EQ(rig.web.connectionCount(), WebRemoteServer::kMaxConnections);
-    crowd.clear();
-    ASSERT_TRUE(WaitUntil([&] { return rig.web.connectionCount() == 0; }, 5000));
-
-    // A flood of commands: nothing queues beyond its bound and all end.
-    auto flood = rig.connectClient();
-    rig.host.actions.clear();
-    for (int i = 0; i < 2000; ++i)
-        flood->sendTextMessage(QStringLiteral("fade"));
-    ASSERT_TRUE(WaitUntil([&] { return rig.host.actions.size() == 2000; }, 20000));
-    EXPECT_LE(rig.interpreter.queuedCommands(), CommandInterpreter::kMaxQueued);
-}
-
-TEST_F(WebRemote, AClientThatNeverReadsIsNotQueuedWithoutBound) {
-    // A raw client: the handshake, then it never reads again.
-    QTcpSocket raw;
-    raw.connectToHost(QHostAddress::LocalHost, rig.web.port());
-    ASSERT_TRUE(WaitUntil([&] { return raw.state() == QAbstractSocket::ConnectedState; }, 3000));
-    raw.setReadBufferSize(1);
-    raw.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
-              "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-              "Sec-WebSocket-Version: 13\r\n\r\n");
-    ASSERT_TRUE(WaitUntil([&] { return rig.web.connectionCount() == 1; }, 3000));
-    const QString big(100 * 1024, QLatin1Char('x'));
-    for (int i = 0; i < 300; ++i) {
-        rig.web.sendToFirst(big);
-        Wait(1);
-    }
-    EXPECT_LE(rig.web.unsentBytes(), WebRemoteServer::kMaxUnsentBytes + 200 * 1024);
-    // The server still serves other clients.
-    auto other = rig.connectClient();
-    EXPECT_EQ(other->state(), QAbstractSocket::ConnectedState);
-}
-
 // --- UDP ---------------------------------------------------------------------
 
 TEST_F(Interpreter, HostileDatagramsLeaveTheListenerWorking) {
@@ -388,6 +263,57 @@ TEST_F(Interpreter, APacketOfManyCommandsIsCut) {
     rig.waitActions(CommandInterpreter::kMaxCommandsPerPacket);
     Wait(200);
     EXPECT_EQ(rig.host.actions.size(), CommandInterpreter::kMaxCommandsPerPacket);
+}
+
+TEST_F(Interpreter, WaitingPacketsHoldOnlyThemselvesAreBoundedAndEndAtShutdown) {
+    rig.interpreter.setDoneWaitMs(CommandInterpreter::kDoneWaitMs);
+    // "move+" never sets the done flag: each packet's "goto 3" waits.
+    const int packets = CommandInterpreter::kMaxWaitingPackets + 4;
+    for (int i = 0; i < packets; ++i)
+        rig.sendOsc(QStringLiteral("/vxsound"),
+                    QStringLiteral("move+") + RS + QStringLiteral("goto 3"));
+    ASSERT_TRUE(rig.waitActions(packets));
+    EXPECT_EQ(rig.interpreter.waitingPackets(), CommandInterpreter::kMaxWaitingPackets);
+    // Nothing else waits behind them (a command that left the flag clear).
+    QElapsedTimer t;
+    t.start();
+    rig.sendOsc(QStringLiteral("/vxsound"), QStringLiteral("move-"));
+    ASSERT_TRUE(rig.waitActions(packets + 1));
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_EQ(rig.host.actions.last(), QStringLiteral("sound -10"));
+    // Shutdown: the waiting rest of each packet ends unrun, and nothing new runs.
+    rig.interpreter.endPending();
+    EXPECT_EQ(rig.interpreter.waitingPackets(), 0);
+    rig.sendOsc(QStringLiteral("/vxsound/stop"), QString());
+    Wait(300);
+    EXPECT_EQ(rig.host.actions.size(), packets + 1);
+    EXPECT_FALSE(rig.host.actions.contains(QStringLiteral("select 2")));
+}
+
+TEST_F(Interpreter, StopFadeAndPauseRunAtOnceWhileOthersAreBusy) {
+    auto client = rig.connectClient();
+    // Preparing a cue takes a while and lets events run, as the show's own
+    // wait for a cue to be ready does. Inside the fourth preparation, with
+    // two more commands waiting, the client sends stop, fade and pause.
+    int clicks = 0;
+    rig.host.onClick = [&](int) {
+        if (++clicks == 4) {
+            for (const char* urgent : {"stop", "fade", "pause"})
+                client->sendTextMessage(QString::fromLatin1(urgent));
+            client->flush();
+        }
+        Wait(400);
+    };
+    for (int row = 1; row <= 6; ++row)
+        client->sendTextMessage(QStringLiteral("goto %1").arg(row));
+    ASSERT_TRUE(WaitUntil([&] { return clicks == 6; }, 8000));
+    // They ran inside the fourth preparation, before either waiting command.
+    QStringList order;
+    for (const QString& a : std::as_const(rig.host.actions))
+        if (!a.startsWith(QLatin1String("select")))
+            order << a;
+    EXPECT_EQ(order, (QStringList{"click", "click", "click", "click", "stopall", "fadeall", "pause",
+                                  "click", "click"}));
 }
 
 TEST(UdpEndpoints, ListenPortInUseIsReported) {

@@ -371,6 +371,43 @@ TEST_F(EngineTest, LoopJumpIsSampleAccurateAndCanBeReleased) {
     EXPECT_EQ(jumps, 2);
 }
 
+// A stop point at a loop's jump point is not reached while the source loops:
+// it fires once the loop is released and the source plays on to it, and with
+// stopsMixer the sound stops there, at that very frame, ramped out.
+TEST_F(EngineTest, StopPointOnALoopIsReachedOnlyAfterTheRelease) {
+    Cue c = makeCue(rampSource(20000));
+    Notification loop;
+    loop.event = NotifyEvent::Position;
+    loop.bytePos = framesToBytes(3000, 2);
+    loop.delivery = Delivery::MixingThread;
+    loop.jumpToBytes = framesToBytes(1000, 2);
+    const Handle jump = engine.addNotification(c.channel, loop);
+    int stops = 0;
+    Notification stop;
+    stop.event = NotifyEvent::Position;
+    stop.bytePos = framesToBytes(3000, 2);
+    stop.stopsMixer = true;
+    stop.proc = [&](Handle, Handle, std::int64_t) { ++stops; };
+    ASSERT_NE(engine.addNotification(c.channel, stop), 0u);
+    ASSERT_TRUE(engine.play(c.mixer));
+    auto out = render(c, 6000);
+    EXPECT_EQ(out[2 * 5000], 1000.0f); // two passes, the third half done
+    engine.runPendingNotifications();
+    EXPECT_EQ(stops, 0);
+    EXPECT_EQ(engine.state(c.mixer), PlayState::Playing);
+
+    ASSERT_TRUE(engine.removeNotification(jump));
+    out = render(c, 2000);
+    // The pass runs on to frame 3000, which starts the stop's ramp.
+    const std::size_t at = 1000;
+    EXPECT_EQ(out[2 * (at - 1)], 2999.0f);
+    EXPECT_NEAR(out[2 * at], 3000.0f * (kRampFrames - 1) / kRampFrames, 1.0f);
+    EXPECT_EQ(out[2 * (at + kRampFrames)], 0.0f);
+    EXPECT_EQ(engine.state(c.mixer), PlayState::Stopped);
+    engine.runPendingNotifications();
+    EXPECT_EQ(stops, 1);
+}
+
 TEST_F(EngineTest, PauseAndResumeKeepThePosition) {
     Cue c = makeCue(rampSource(100000));
     ASSERT_TRUE(engine.play(c.mixer));

@@ -44,7 +44,7 @@ after(async () => {
         rmSync(dir, { recursive: true, force: true });
 });
 
-test('the page drives tessaly: cue list, goto, Play, Next, "next", reconnection', async () => {
+test('the page drives tessaly: cue list, goto, Play, Next, "next", two phones, reconnection', async () => {
     const context = await browser.newContext(PHONE);
     const page = await context.newPage();
     try {
@@ -73,14 +73,25 @@ test('the page drives tessaly: cue list, goto, Play, Next, "next", reconnection'
         assert.deepEqual(await activeRows(page), [3]);
         await page.screenshot({ path: path.join(screenshotDir, 'webremote-phone.png') });
 
-        // A second browser is served but only the first connection hears from tessaly.
+        // A second phone (the stage manager's) gets the list and the same
+        // "next" row; both follow every change, and one leaving does not
+        // affect the other.
         const second = await context.newPage();
         await second.goto(server.url());
         await waitForLog(second, 'Connected', 10000);
-        await waitFor(() => tessaly.log().split('WSRcvd: load').length === 3, 'its "load"');
-        await second.waitForTimeout(500);
-        assert.equal((await gridRows(second)).length, 0);
+        await waitFor(async () => (await activeRows(second)).length === 1, 'its highlight', 10000);
+        assert.deepEqual((await gridRows(second)).slice(0, 4).map((r) => r.text), SHOWN);
+        assert.deepEqual(await activeRows(second), [3]);
+        await second.tap('#Grid1 tr[data-row="1"]');
+        await tessaly.waitForLog('WSRcvd: goto 2');
+        await waitFor(async () => (await activeRows(page))[0] === 1, 'the first phone to follow');
         await second.close();
+        await tessaly.waitForLog('WSDisconnected');
+        const nexts = async () => (await logLines(page)).filter((l) => l === 'Next 0').length;
+        const before = await nexts();
+        await page.tap('#Grid1 tr[data-row="0"]');
+        await waitFor(async () => (await nexts()) === before + 1, 'tessaly\'s "next0"');
+        assert.deepEqual(await activeRows(page), [0]);
 
         // tessaly restarts: the page loses the connection and has it back
         // before the next press goes out.
