@@ -42,6 +42,7 @@ void AppSettings::load(const IniFile& ini) {
     setMVol = flag("SetMVol", d.setMVol);
     lastCueFile = ini.readString(QStringLiteral("CueFile"), QStringLiteral("Last"), d.lastCueFile);
     keepAlive = flag("KeepAlive", d.keepAlive);
+    stopAllWhenEditing = flag("StopAllEditing", d.stopAllWhenEditing);
     fadeDur = num("FadeDur", d.fadeDur);
     cueVolume = num("CueVolume", d.cueVolume);
     volumeCurve = num("VolumeCurve", d.volumeCurve);
@@ -137,6 +138,7 @@ void AppSettings::saveAtShutdown(IniFile& ini, bool windowNormal) const {
     num("DarkColor", darkColor);
     flag("SetMVol", setMVol);
     flag("KeepAlive", keepAlive);
+    flag("StopAllEditing", stopAllWhenEditing);
     num("VolumeCurve", volumeCurve);
     str("MidiInPort", midiInPort);
     str("MidiOutPort", midiOutPort);

@@ -42,9 +42,18 @@ public:
     void requestBackup(bool force) override { window_.requestBackup(force); }
     void selectRow(int row) override { window_.selectRow(row); }
 
+    // Exit's Stop; running cues play on when editing leaves them alone (the
+    // dialog stops its own test sound).
     void stopPlayback() override {
+        if (!editing_.stopsShowWhenEditing())
+            return;
         if (playback::Player* p = window_.services().player.get())
             p->btnStopClick();
+    }
+    // Rows are about to move under the cues: nothing may play on them.
+    void rowsWillMove() override {
+        if (window_.cuesRunning())
+            editing_.stopEverything();
     }
     bool deleteCue(int row) override {
         show::Show& s = window_.currentShow();
@@ -123,7 +132,10 @@ CueListEditing::~CueListEditing() {
 
 void CueListEditing::attachPlayer(playback::Player& player, playback::AudioDevices& audio,
                                   playback::PlayerView& view) {
-    previewHost_ = std::make_unique<editor::preview::PlayerPreviewHost>(player, audio, view);
+    auto host = std::make_unique<editor::preview::PlayerPreviewHost>(player, audio, view);
+    host->setLeaveShowAlone(window_.currentShow().table(),
+                            [this] { return !settings_.stopAllWhenEditing; });
+    previewHost_ = std::move(host);
     dialog_->setPlayback(previewHost_.get());
 }
 
@@ -213,6 +225,10 @@ void CueListEditing::buildRenumberMenu() {
 
 QPushButton* CueListEditing::button(const char* objectName) const {
     return group_->findChild<QPushButton*>(QString::fromLatin1(objectName));
+}
+
+bool CueListEditing::stopsShowWhenEditing() const {
+    return settings_.stopAllWhenEditing;
 }
 
 void CueListEditing::stopEverything() {
@@ -352,7 +368,7 @@ bool CueListEditing::add(const QString& droppedPath) {
     show::Show& s = window_.currentShow();
     if (!s.file().isOpen())
         return false;
-    if (s.table().rowCount() > 1)
+    if (s.table().rowCount() > 1 && settings_.stopAllWhenEditing)
         stopEverything();
     prepareDialog();
     return dialog_->openCue(addRequest(droppedPath));
@@ -362,6 +378,8 @@ void CueListEditing::insert() {
     show::Show& s = window_.currentShow();
     if (!s.file().isOpen())
         return;
+    // The rows below move down: nothing may play on them, whatever
+    // "Stop all when editing" says.
     stopEverything();
     Wait(0);
     const int row = std::clamp(window_.selectedRow(), 0, s.file().count());
@@ -371,7 +389,8 @@ void CueListEditing::insert() {
 
 void CueListEditing::edit() {
     show::Show& s = window_.currentShow();
-    stopEverything();
+    if (settings_.stopAllWhenEditing)
+        stopEverything();
     const int top = topRow();
     const int row = window_.selectedRow();
     if (!s.table().isRow(row) || s.table().description(row).isEmpty()) {

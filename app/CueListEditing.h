@@ -69,6 +69,9 @@ public:
                       playback::PlayerView& view);
     void detachPlayer();
     editor::EditRequest insertRequest(int row);
+    // "Stop all when editing": opening the dialog for Add or Edit stops every cue.
+    bool stopsShowWhenEditing() const;
+    void stopEverything();
     // Arms the selected cue afresh once the work under way (a re-read of the
     // show) is over.
     void armSelectedLater();
@@ -85,7 +88,6 @@ private:
     // The same commands in an "&Edit" menu with shortcuts, so a show can be
     // built from the keyboard alone.
     void buildEditMenu();
-    void stopEverything();
     // Options and placement of the dialog before it opens.
     void prepareDialog();
     // The selected range (rows a..b) when Shift-clicking chose one.

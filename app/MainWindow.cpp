@@ -462,6 +462,10 @@ show::ReadHooks MainWindow::readHooks() {
                 t.runtime(r) = runtimeBeforeRead_[static_cast<std::size_t>(r)];
         runtimeBeforeRead_.clear();
         model_->endTableChange();
+        // At once: the read still waits a moment, and a list without a
+        // current line takes the first one when it gets the keyboard.
+        if (rereading_ && services_.player)
+            restoreSelectionAfterRead();
     };
     h.offerMasterLevel = [this](int level) {
         // "From Cue File": the slider rises to the largest level stored in the show.
@@ -480,10 +484,8 @@ show::ReadHooks MainWindow::readHooks() {
         if (!p)
             return;
         p->setCueFolder(show_.folder());
-        if (sameShow) {
-            restoreSelectionAfterRead();
+        if (sameShow)
             return;
-        }
         // A new show: no cue is current any more, and the first arming stops
         // whatever still plays.
         playback::EngineState& st = p->state();
@@ -505,6 +507,14 @@ void MainWindow::restoreSelectionAfterRead() {
     selectingFromPlayer_ = true;
     selectRow(st.selectedRow);
     selectingFromPlayer_ = false;
+}
+
+bool MainWindow::cuesRunning() const {
+    const show::CueTable& t = show_.table();
+    for (int r = 0; r < t.rowCount(); ++r)
+        if (t.runtime(r).active || t.runtime(r).fadeToPause)
+            return true;
+    return false;
 }
 
 void MainWindow::armAfresh(int row) {

@@ -66,6 +66,8 @@ public:
     void requestBackup(bool force);
     int selectedRow() const;
     void selectRow(int row);
+    // True while a cue plays, is paused or waits (the show is running).
+    bool cuesRunning() const;
     // Selects `row` and arms its cue afresh from the table, quietly (no
     // automatic start, no advance): the show was re-read under it (the cue
     // edit dialog closed, cues moved). A cue that is playing is left alone.

@@ -88,7 +88,8 @@ void OptionsMenu::buildSwitches(QMenu* options) {
     const std::pair<const char*, bool AppSettings::*> switches[] = {
         {"Action Cue reminder", &AppSettings::reminder},
         {"Auto increment Cue Call", &AppSettings::autoIncrement},
-        {"Restore system sounds at Close", &AppSettings::restore}};
+        {"Restore system sounds at Close", &AppSettings::restore},
+        {"Stop all when editing", &AppSettings::stopAllWhenEditing}};
     for (const auto& [caption, member] : switches) {
         QAction* a = checkable(options, QString::fromLatin1(caption), settings_.*member, nullptr);
         connect(a, &QAction::toggled, this, [this, m = member](bool on) { settings_.*m = on; });

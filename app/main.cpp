@@ -12,6 +12,7 @@
 #include "app/AppSettings.h"
 #include "app/CloseEndsWaits.h"
 #include "app/CommandLine.h"
+#include "app/ExitQuestion.h"
 #include "app/InstanceGuard.h"
 #include "app/MainWindow.h"
 #include "app/Screenshot.h"
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
     // The window's shutdown runs first, then the event loop ends, wherever a
     // nested wait happened to be running when the signal came.
     SignalBridge signalBridge([&window] {
+        // The system ends the program: nothing asks, every wait returns.
+        setApplicationTerminating(true);
         window.close();
         QCoreApplication::exit(0);
         // When the signal comes before the event loop runs, end it as it starts.
@@ -118,6 +121,8 @@ int main(int argc, char** argv) {
     });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { setApplicationTerminating(true); });
     new CloseEndsWaits(&window);
+    // After the close watchers above: a close taken back reaches none of them.
+    new ExitQuestion(&window, [&window] { return window.cuesRunning(); });
 
     // 4. Splash away, window up, event loop.
     if (!screenshotFile.isEmpty())

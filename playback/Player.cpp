@@ -327,7 +327,12 @@ void Player::ParseCue(int row) {
     state_.mixTime = armed_.mixTime;
     state_.fadeOutTime = armed_.outTime;
 
-    if (FloatOf(armed_.stopTime) == 0 && IntOf(state_.cueType) < 3 && !state_.controlFlag) {
+    // The length is measured by loading the file, unless the cue is sounding
+    // (playing or paused): a reload would cut it.
+    const show::RowRuntime& own = table_.runtime(row);
+    const bool sounding = own.mixer && engine().state(own.mixer) != audio::PlayState::Stopped;
+    if (FloatOf(armed_.stopTime) == 0 && IntOf(state_.cueType) < 3 && !state_.controlFlag &&
+        !sounding) {
         loader_.setCue(armed_);
         if (loader_.LoadBass(armed_.fileName) &&
             loader_.currentChannel() == table_.runtime(row).source) {

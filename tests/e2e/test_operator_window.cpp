@@ -164,6 +164,16 @@ TEST_F(OperatorWindowTest, RunModeChangesLeaveRunningCuesAlone) {
         EXPECT_EQ(w->pixel({line.left() - 5, line.center().y() - line.height() - 1}), kLime)
             << "cue 1 no longer shown as playing after the change to " << mode;
     }
+    // A click on the playing line (its file's stop time is read afresh as 0
+    // after the changes) selects it without cutting it; a click on cue 2
+    // selects that again.
+    const QRect line = w->band(kCream);
+    const int pitch = line.height() + 1;
+    w->clickAt({line.center().x(), line.center().y() - pitch});
+    ASSERT_TRUE(w->waitFor([&] { return show.logCount("Parsing Cue 1") >= 3; }));
+    w->settle(300);
+    w->clickAt(line.center());
+    w->settle(300);
     w->tap(QStringLiteral("Return"));
     ASSERT_TRUE(w->waitFor([&] { return show.logCount("Playing 2 ") == 1; }));
     QThread::msleep(800);
@@ -171,7 +181,13 @@ TEST_F(OperatorWindowTest, RunModeChangesLeaveRunningCuesAlone) {
     ASSERT_TRUE(w->finish(heard));
     const ToneRuns pre = toneRuns(heard, 440);
     EXPECT_EQ(pre.starts.size(), 1u) << show.log().toStdString();
-    EXPECT_GT(pre.seconds, 2.5); // not cut by the changes
+    // Heard from its GO to the end of the capture: not cut by the changes or
+    // the click (the program ended before its 8 s were over).
+    ASSERT_FALSE(pre.starts.empty());
+    const double captured = static_cast<double>(heard.frames()) / heard.sampleRate;
+    EXPECT_GT(pre.seconds, captured - pre.starts[0] - 0.5);
+    // SIGTERM ends the program while cue 2 plays, without a question.
+    EXPECT_FALSE(w->program().stderrText().contains("Question:"));
     EXPECT_EQ(toneRuns(heard, 660).starts.size(), 1u) << show.log().toStdString();
     EXPECT_TRUE(toneRuns(heard, 990).starts.empty());
 }
@@ -195,4 +211,66 @@ TEST_F(OperatorWindowTest, ShutdownWithTheEditDialogOpenEndsInOrder) {
     // The shutdown wrote the window's place and the show, as it does.
     EXPECT_EQ(IniFile(show.ini).readString("CueFile", "Last", ""), show.cueFile);
     EXPECT_TRUE(IniFile(show.ini).valueExists("Speakers", "0"));
+}
+
+// File > Exit while a cue plays asks first, and the operator's No (the
+// default answer) keeps the show playing; with nothing playing Exit closes
+// at once.
+TEST_F(OperatorWindowTest, ExitAsksWhileCuesPlay) {
+    ToneShow show(threeTones(6));
+    auto w = open(show);
+    ASSERT_TRUE(w);
+    w->tap(QStringLiteral("Return"));
+    ASSERT_TRUE(w->waitFor([&] { return show.logCount("Playing 1 ") == 1; }));
+    const QString asked = QStringLiteral("Question: Cues are playing");
+    w->keys({QStringLiteral("alt+f"), QStringLiteral("e")}, 150);
+    ASSERT_TRUE(w->waitFor([&] { return w->program().stderrText().contains(asked); }));
+    QThread::msleep(1500);
+    ASSERT_EQ(w->program().process().state(), QProcess::Running);
+    ASSERT_TRUE(w->focus());
+    w->tap(QStringLiteral("Escape"));
+    w->settle(500);
+    w->keys({QStringLiteral("alt+f"), QStringLiteral("e")}, 150);
+    ASSERT_TRUE(w->program().waitForExit(20000)) << "Exit with nothing playing did not close";
+    EXPECT_EQ(w->program().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(w->program().exitCode(), 0);
+    EXPECT_EQ(w->program().stderrText().count(asked), 1);
+    audio::WavData heard;
+    ASSERT_TRUE(audio::readWav(show.capture.toStdString(), heard));
+    EXPECT_GT(toneRuns(heard, 440).seconds, 1.5); // played on after the No
+}
+
+// With "Stop all when editing" off, the cue edit dialog leaves the running
+// cue playing; its Test plays the edited cue beside it without moving the
+// show on, and after Exit the next GO plays the next cue.
+TEST_F(OperatorWindowTest, EditingWithoutStoppingTheShow) {
+    ToneShow show(threeTones(8));
+    show.setting(QStringLiteral("StopAllEditing"), QStringLiteral("0"));
+    auto w = open(show);
+    ASSERT_TRUE(w);
+    w->tap(QStringLiteral("Return")); // cue 1; cue 2 is selected
+    ASSERT_TRUE(w->waitFor([&] { return show.logCount("Parsing Cue 2") > 0; }));
+    w->settle(300);
+    w->tap(QStringLiteral("ctrl+e"));
+    ASSERT_TRUE(w->waitFor([&] { return show.logCount("EditActive set true") == 1; }));
+    ASSERT_TRUE(w->focusWindow(QStringLiteral("Edit an existing Cue")));
+    w->settle(300);
+    w->tap(QStringLiteral("alt+t")); // Test: cue 2 plays beside cue 1
+    ASSERT_TRUE(w->waitFor([&] { return show.logCount("Trigger edit test") == 1; }));
+    QThread::msleep(1000);
+    w->tap(QStringLiteral("alt+e"));
+    ASSERT_TRUE(w->waitFor([&] { return show.logCount("EditActive false at Close") == 1; }));
+    ASSERT_TRUE(w->focus());
+    w->settle(500);
+    w->tap(QStringLiteral("Return")); // the show goes on: cue 2 again, from the list
+    ASSERT_TRUE(w->waitFor([&] { return show.logCount("Trigger return key") == 2; }));
+    QThread::msleep(1000);
+    audio::WavData heard;
+    ASSERT_TRUE(w->finish(heard));
+    const ToneRuns one = toneRuns(heard, 440);
+    EXPECT_EQ(one.starts.size(), 1u) << show.log().toStdString();
+    EXPECT_GT(one.seconds, 3.0);                       // never stopped by the editing
+    EXPECT_EQ(toneRuns(heard, 660).starts.size(), 2u); // the test, then the GO
+    EXPECT_TRUE(toneRuns(heard, 990).starts.empty());  // nothing moved the show on
+    EXPECT_EQ(IniFile(show.ini).readString("Settings", "StopAllEditing", ""), "0");
 }
