@@ -39,6 +39,7 @@
 #include "app/PlayRequests.h"
 #include "app/PositionLink.h"
 #include "app/RecentFiles.h"
+#include "app/RemoteNotice.h"
 #include "app/RemoteSubsystem.h"
 #include "app/Scale.h"
 #include "app/ShowTimer.h"
@@ -194,10 +195,13 @@ void MainWindow::create() {
         curveActions_[static_cast<int>(services_.audio->volumeCurve())]->setChecked(true);
     createPlayer();
     createOperatorControls();
-    // The remote endpoints' indicator, "OSC" mark, menu items and messages.
+    // The remote endpoints' indicator, "OSC" mark, menu items and messages;
+    // what a remote sent that could not be done shows beside the master volume.
+    auto* remoteNotice = new RemoteNotice(central);
+    top->insertWidget(top->indexOf(mVolLabel_) + 1, remoteNotice, 20);
     for (auto& sub : subsystems_)
         if (auto* r = dynamic_cast<RemoteSubsystem*>(sub.get()))
-            (remote_ = r)->attach(this, top, playerView_.get());
+            (remote_ = r)->attach(this, top, playerView_.get(), remoteNotice);
 
     // 18. The clock.
     clockFormat_ = qtClockFormat(settings_.clock);

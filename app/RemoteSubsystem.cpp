@@ -1,5 +1,6 @@
 #include "app/RemoteSubsystem.h"
 
+#include <cstdio>
 #include <QAction>
 #include <QActionGroup>
 #include <QBoxLayout>
@@ -14,8 +15,10 @@
 #include <QPushButton>
 
 #include "app/AppSettings.h"
+#include "app/CommandLine.h"
 #include "app/MainPlayerView.h"
 #include "app/RemoteHost.h"
+#include "app/RemoteNotice.h"
 #include "app/Services.h"
 #include "core/IniFile.h"
 #include "core/Log.h"
@@ -72,6 +75,14 @@ void RemoteSubsystem::start(StartContext& c) {
     replies_ = std::make_unique<remote::EndpointReplies>(*web_, *udp_);
     interpreter_ = std::make_unique<remote::CommandInterpreter>(*host_, *replies_);
     interpreter_->setReplyTarget(s.x32Host, s.x32Port);
+    batch_ = c.commandLine.batch;
+    interpreter_->setNoticeSink([this](const QString& title, const QString& text) {
+        if (notice_)
+            notice_->showNotice(title, text);
+        if (batch_)
+            std::fprintf(stderr, "Notice: %s: %s\n", qPrintable(title),
+                         qPrintable(text.simplified()));
+    });
     program_ = std::make_unique<remote::WebRemoteProgram>(
         remote::WebRemoteProgram::defaultProgramPath(), remote::WebRemoteProgram::defaultPidFile());
 
@@ -102,9 +113,11 @@ void RemoteSubsystem::start(StartContext& c) {
     }
 }
 
-void RemoteSubsystem::attach(QMainWindow* window, QBoxLayout* indicators, MainPlayerView* view) {
+void RemoteSubsystem::attach(QMainWindow* window, QBoxLayout* indicators, MainPlayerView* view,
+                             RemoteNotice* notice) {
     if (!interpreter_)
         return;
+    notice_ = notice;
     QMenu* options = nullptr;
     for (QAction* a : window->menuBar()->actions())
         if (a->menu() && a->text() == QLatin1String("&Options"))

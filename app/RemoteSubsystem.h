@@ -24,6 +24,7 @@ namespace tessaly {
 
 class MainPlayerView;
 class RemoteHost;
+class RemoteNotice;
 namespace remote {
 class CommandInterpreter;
 class EndpointReplies;
@@ -45,8 +46,10 @@ public:
 
     // Wiring once the window has its widgets and its player: the indicator
     // and the "OSC" mark go into `indicators`, the menu items into the
-    // window's "&Options" menu.
-    void attach(QMainWindow* window, QBoxLayout* indicators, MainPlayerView* view);
+    // window's "&Options" menu; remote errors go to `notice` (placed by the
+    // window), and in batch mode to standard error as well.
+    void attach(QMainWindow* window, QBoxLayout* indicators, MainPlayerView* view,
+                RemoteNotice* notice = nullptr);
 
     // "Enable Web Remote" (checked: start; unchecked: end).
     void EnableWebRemote1Click(bool checked);
@@ -90,6 +93,8 @@ private:
     bool webEnabled_ = false;
     bool closing_ = false;
 
+    bool batch_ = false;
+    QPointer<RemoteNotice> notice_;
     QPointer<QPushButton> indicator_; // "vxpremote"
     QPointer<QLabel> oscMark_;
     QTimer oscTimer_;

@@ -120,7 +120,10 @@ void Player::Pan1Change(int value) {
         view_.setLevelLabels(levelLabel(lr.left, audio_.volumeCurve()),
                              levelLabel(lr.right, audio_.volumeCurve()));
     }
-    // The balance procedure hears it; the channel's pan attribute stays.
+    // The balance is the channel's pan: the cue's channel takes it.
+    if (show::codeIn(state_.cueType, QStringLiteral("012")))
+        if (const audio::Handle ch = loader_.currentChannel())
+            engine().setAttribute(ch, audio::Attribute::Pan, static_cast<float>(value / 100.0));
     loader_.setBalance(state_.selectedRow, value);
 }
 

@@ -134,7 +134,6 @@ void SoundLoader::freeRow(int row) {
         engine_.freeChannel(rt.mixer);
     if (rt.source) {
         engine_.freeChannel(rt.source);
-        blocks_.release(rt.source);
         if (current_ == rt.source)
             current_ = 0;
     }
@@ -142,7 +141,6 @@ void SoundLoader::freeRow(int row) {
     rt.mixer = 0;
     rt.sampleProcHandle = 0;
     rt.effects.fill(0);
-    blocks_.sweep(engine_);
 }
 
 bool SoundLoader::LoadBass(const QString& fileName) {
@@ -401,29 +399,26 @@ bool SoundLoader::Buildmonomatrix() {
 }
 
 void SoundLoader::setBalance(int row, int value) {
-    if (!table_.isRow(row))
-        return;
-    show::RowRuntime& rt = table_.runtime(row);
-    rt.balance = value;
-    if (ProcBlock* block = blocks_.find(rt.source))
-        block->balance.store(value, std::memory_order_relaxed);
+    if (table_.isRow(row))
+        table_.runtime(row).balance = value;
 }
 
 bool SoundLoader::attachSampleProc(int row, audio::Handle channel, bool mono) {
     if (!table_.isRow(row))
         return false;
     show::RowRuntime& rt = table_.runtime(row);
-    // One procedure per row: a second one would apply the balance twice.
+    // One procedure per row.
     if (rt.sampleProcHandle)
         engine_.removeSampleProc(rt.sampleProcHandle);
-    ProcBlock* block = blocks_.create(channel, rt.balance);
+    rt.sampleProcHandle = 0;
     rt.sampleProc = mono ? show::SampleProc::MonoFold : show::SampleProc::StereoLevel;
-    rt.sampleProcHandle = engine_.addSampleProc(channel, mono ? monoFoldProc : balanceProc, block);
-    if (!rt.sampleProcHandle) {
-        blocks_.release(channel);
-        return false;
-    }
-    return true;
+    // In stereo the balance is the channel's pan, which the engine applies
+    // frame by frame with its slides: no procedure of its own, so that it is
+    // heard once and every level or pan move is heard as it goes.
+    if (!mono)
+        return true;
+    rt.sampleProcHandle = engine_.addSampleProc(channel, monoFoldProc, nullptr);
+    return rt.sampleProcHandle != 0;
 }
 
 void SoundLoader::onCdEnd(audio::Handle channel) {

@@ -75,9 +75,11 @@ public:
     bool Buildmatrix();
     bool Buildmonomatrix();
 
-    // The row's balance (the pan slider, -100..100), as its procedure hears it.
+    // The row's balance (the pan slider, -100..100) as it is shown; what is
+    // heard is the channel's pan attribute, which the callers set with it.
     void setBalance(int row, int value);
-    // Puts the sample procedure on a row's channel (mono fold or balance).
+    // Puts the sample procedure on a row's channel: the mono fold in mono
+    // mode; in stereo the balance is the channel's pan and needs none.
     bool attachSampleProc(int row, audio::Handle channel, bool mono);
     // Frees a row's channel and cue mixer and clears its channel slots.
     void freeRow(int row);
@@ -111,8 +113,6 @@ public:
     // Replaces the decoders (tests).
     void setDecoderOpener(DecoderOpener f) { opener_ = std::move(f); }
 
-    const ProcBlocks& procBlocks() const { return blocks_; }
-
 private:
     std::unique_ptr<audio::Source> openChain(const std::vector<Decoder>& chain, const QString& path,
                                              bool mono, audio::AudioError& err);
@@ -127,7 +127,6 @@ private:
     show::CueTable& table_;
     ArmedCue cue_;
     QString cueFolder_;
-    ProcBlocks blocks_;
     DecoderOpener opener_;
     std::function<QString(const QString&)> playlistOpener_;
     std::function<void(int, audio::Handle)> cdTrackEnded_;

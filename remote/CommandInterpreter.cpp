@@ -5,7 +5,6 @@
 
 #include "core/Helpers.h"
 #include "core/Log.h"
-#include "core/Prompter.h"
 #include "core/Version.h"
 #include "core/Wait.h"
 #include "remote/RemoteHost.h"
@@ -104,7 +103,7 @@ void CommandInterpreter::submit(const QString& text, bool packet) {
     if (ending())
         return;
     const bool urgent = isUrgent(text);
-    if (urgent ? depth_ >= kMaxUrgentDepth : (depth_ >= kMaxDepth || boxesOpen_ > 0)) {
+    if (urgent ? depth_ >= kMaxUrgentDepth : depth_ >= kMaxDepth) {
         if (!urgent && static_cast<int>(queue_.size()) < kMaxQueued) {
             Pending p{text, packet, {}};
             p.since.start();
@@ -132,7 +131,7 @@ void CommandInterpreter::drainQueue() {
     if (draining_)
         return;
     draining_ = true;
-    while (!queue_.empty() && depth_ < kMaxDepth && boxesOpen_ == 0 && !ending()) {
+    while (!queue_.empty() && depth_ < kMaxDepth && !ending()) {
         const Pending p = queue_.front();
         queue_.pop_front();
         if (p.since.hasExpired(kQueuedExpiryMs)) {
@@ -182,20 +181,21 @@ void CommandInterpreter::checkWaits() {
 
 // --- The interpreter ---------------------------------------------------------
 
+void CommandInterpreter::notice(const QString& title) {
+    const QString text =
+        QStringLiteral("Message \"") + last_ + QStringLiteral("\"\n\rcould not be recognized.");
+    if (logLevel() > 0)
+        Log(title + QStringLiteral(": ") + QString(text).replace(QStringLiteral("\n\r"), " "));
+    if (noticeSink_)
+        noticeSink_(title, text);
+}
+
 void CommandInterpreter::messageError() {
-    ++boxesOpen_;
-    tell(QStringLiteral("Remote message error"),
-         QStringLiteral("Message \"") + last_ + QStringLiteral("\"\n\rcould not be recognized."),
-         MsgKind::Information);
-    --boxesOpen_;
+    notice(QStringLiteral("Remote message error"));
 }
 
 void CommandInterpreter::positionError() {
-    ++boxesOpen_;
-    ask(QStringLiteral("Remote position error"),
-        QStringLiteral("Message \"") + last_ + QStringLiteral("\"\n\rcould not be recognized."),
-        MsgKind::Error, BtnCancel, BtnCancel);
-    --boxesOpen_;
+    notice(QStringLiteral("Remote position error"));
 }
 
 void CommandInterpreter::setDoneAsPlay() {

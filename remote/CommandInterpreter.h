@@ -7,8 +7,10 @@
 // entry of the vocabulary runs ("stop", "play", "next", "goto", "pause",
 // "resume", "fade", "ping", "version", "cuefile", "back", "f n", "load",
 // "move"), tested by prefix, so "stopall" is "stop". A command that matches
-// nothing, or that fails while it runs, shows "Remote message error"; a play
-// or goto target that resolves to no row shows "Remote position error".
+// nothing, or that fails while it runs, gives "Remote message error"; a play
+// or goto target that resolves to no row gives "Remote position error". They
+// are shown as a notice that clears itself and logged, never in a modal box:
+// a stray datagram must not take the operator's next Play key.
 //
 // The command-done flag is one shared flag: the commands of a packet
 // separated by character 30 run in turn, and after one that leaves the flag
@@ -26,6 +28,7 @@
 // they queue briefly (a queued command older than kQueuedExpiryMs is dropped
 // with a log line). At shutdown everything pending ends at once.
 #include <deque>
+#include <functional>
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -64,6 +67,11 @@ public:
 
     // Destination of the OSC replies to ping, version and cuefile.
     void setReplyTarget(const QString& host, int port);
+    // Where "Remote message error" and "Remote position error" are shown.
+    // They come from outside, so they never take the keyboard: a notice that
+    // clears itself, and the log line the interpreter writes.
+    using NoticeSink = std::function<void(const QString& title, const QString& text)>;
+    void setNoticeSink(NoticeSink sink) { noticeSink_ = std::move(sink); }
 
     // Entry points of the transports: one command (WebSocket, sync link,
     // lighting controller) or a packet of commands (UDP). They run the
@@ -117,6 +125,7 @@ public:
 
 private:
     void reply(const QString& text, bool utf8);
+    void notice(const QString& title);
     void messageError();
     void positionError();
     // Row of a play/goto argument (-1 for none).
@@ -133,6 +142,7 @@ private:
 
     RemoteHost& host_;
     RemoteReplies& replies_;
+    NoticeSink noticeSink_;
     QString replyHost_ = QStringLiteral("127.0.0.1");
     int replyPort_ = 50555;
     bool done_ = false;
@@ -157,7 +167,6 @@ private:
     std::deque<Pending> queue_;
     QTimer waitTimer_; // checks the waits and the queue every 10 ms
     int depth_ = 0;
-    int boxesOpen_ = 0;
     bool draining_ = false;
     bool ended_ = false;
 };

@@ -363,7 +363,6 @@ bool Engine::addToMixer(Handle mixer, Handle channel, const Routing& routing) {
         mat.size() != static_cast<std::size_t>(rows * cols))
         return fail(AudioError::NotAvailable);
     m->downMix = routing.downMix;
-    m->panApplies.store(routing.matrix.empty(), std::memory_order_relaxed);
     m->rampIn = routing.rampIn;
     m->autoFree = routing.autoFree;
     writeMatrix(*m, mat, rows, cols);
@@ -391,7 +390,6 @@ bool Engine::setMatrix(Handle channel, const std::vector<float>& matrix, int out
     if (tl_inAudio)
         return fail(AudioError::Busy);
     writeMatrix(*m, matrix, outputs, inputs);
-    m->panApplies.store(false, std::memory_order_relaxed);
     succeed();
     return true;
 }

@@ -115,10 +115,8 @@ struct DeviceInfo {
     bool started = false;
 };
 
-// A source given a matrix of its own (here or through setMatrix) keeps its pan
-// attribute (it can be set, slid and read) but does not apply it: its
-// left/right balance comes from the matrix and its sample procedures. Without
-// a matrix the pan applies.
+// The pan attribute is the source's balance: it scales its first two channels
+// frame by frame (slides included) before they go through the matrix.
 struct Routing {
     std::vector<float> matrix; // outputs x inputs, row-major; empty = straight through
     int outputs = 0;           // rows of matrix (0 = the mixer's channel count)

@@ -247,9 +247,6 @@ struct Mixer {
     bool autoFree = true;
     bool rampIn = true;
     bool downMix = false;
-    // Sources routed through a matrix of their own do not apply their pan
-    // attribute: their balance is the matrix's and their sample procedures'.
-    std::atomic<bool> panApplies{true};
 
     // Routing matrix: two buffers, the audio thread reads `active`.
     std::array<std::array<float, kMaxMatrixSide * kMaxMatrixSide>, 2> matrix{};

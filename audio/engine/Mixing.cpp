@@ -207,8 +207,7 @@ void processSegment(Channel& c, Mixer& m, float* dst, std::size_t k, int outChan
 
     const bool dynamic = vol.slide.active() || pan.slide.active() || m.rampDir != 0;
     float gain = gainForVolume(vol.value, vol.curve);
-    const bool panApplies = m.panApplies.load(std::memory_order_relaxed);
-    PanGains pg = panApplies ? panGains(pan.value) : PanGains{1.0f, 1.0f};
+    PanGains pg = panGains(pan.value);
     float rampGain = static_cast<float>(m.ramp) / kRampFrames;
     float x[kMaxChannels];
     for (std::size_t f = 0; f < k; ++f) {
@@ -219,8 +218,7 @@ void processSegment(Channel& c, Mixer& m, float* dst, std::size_t k, int outChan
             }
             if (pan.slide.active()) {
                 pan.value = pan.slide.next();
-                if (panApplies)
-                    pg = panGains(pan.value);
+                pg = panGains(pan.value);
             }
             if (m.rampDir != 0) {
                 m.ramp = std::clamp(m.ramp + m.rampDir, 0, kRampFrames);

@@ -59,7 +59,7 @@ TEST_F(RemoteE2E, CommandsOverWebSocketAndOscWithTheirAnswers) {
     EXPECT_TRUE(WaitUntil(
         [&] {
             return p.stderrText().contains(
-                QStringLiteral("Error: Remote position error: Message \"play 0\""));
+                QStringLiteral("Notice: Remote position error: Message \"play 0\""));
         },
         8000))
         << p.stderrText().toStdString() << log().toStdString();

@@ -150,6 +150,13 @@ protected:
     }
     // The device's frame counter: when something was pressed.
     std::uint64_t now() const { return audio->engine().framesOut(1); }
+    // Runs the event loop until the device has played `seconds` since frame
+    // `from`: audio time, whatever the machine's load.
+    bool waitPlayed(std::uint64_t from, double seconds) {
+        const auto frames = static_cast<std::uint64_t>(seconds * kRate);
+        return WaitUntil([&] { return now() >= from + frames; },
+                         static_cast<int>(seconds * 1000) * 5 + 2000);
+    }
     std::uint64_t go() {
         const std::uint64_t f = now();
         player->PlayaFile(QStringLiteral("button"), true);

@@ -23,8 +23,8 @@ TEST(CalcLRFromPanAndVolume, ScalesTheSideThePanLeansAwayFrom) {
 }
 
 // The level sliders ride the playing cue's volume; "Linked" moves both; the
-// wheel steps once per (lines - 1) notches; the pan slider rides the balance
-// procedure and leaves the channel's pan attribute alone.
+// wheel steps once per (lines - 1) notches; the pan slider rides the balance,
+// which is the channel's pan.
 TEST_F(TransportTest, LevelRidingChangesWhatIsHeard) {
     build(1);
     arm(0);
@@ -61,7 +61,7 @@ TEST_F(TransportTest, LevelRidingChangesWhatIsHeard) {
     EXPECT_EQ(table.runtime(0).balance, -50);
     float pan = 1;
     audio->engine().getAttribute(source, audio::Attribute::Pan, pan);
-    EXPECT_EQ(pan, 0.0f);
+    EXPECT_EQ(pan, -0.5f);
     Wait(300);
 
     const Envelope e = heard();

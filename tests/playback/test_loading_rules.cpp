@@ -176,22 +176,6 @@ TEST(Routing, MonoMatrixUsesBitsFourToEleven) {
     EXPECT_EQ(m.values, (std::vector<float>{1, 0}));
 }
 
-TEST(SampleProcs, BalanceLowersTheSideAwayFromIt) {
-    ProcBlock block;
-    auto run = [&](int b, int channels) {
-        block.balance.store(b);
-        std::vector<float> buf(static_cast<std::size_t>(2 * channels), 1.0f);
-        balanceProc(buf.data(), 2, channels, &block);
-        return buf;
-    };
-    EXPECT_EQ(run(-25, 2), (std::vector<float>{1, 0.75f, 1, 0.75f}));
-    EXPECT_EQ(run(40, 2), (std::vector<float>{0.6f, 1, 0.6f, 1}));
-    EXPECT_EQ(run(0, 2), (std::vector<float>{1, 1, 1, 1}));
-    // Only the first pair of a wider frame; a mono buffer is left alone.
-    EXPECT_EQ(run(-100, 3), (std::vector<float>{1, 0, 1, 1, 0, 1}));
-    EXPECT_EQ(run(-50, 1), (std::vector<float>{1, 1}));
-}
-
 TEST(SampleProcs, MonoFoldMovesTheAverageToTheSecondChannel) {
     std::vector<float> buf{0.2f, 0.6f, -1.0f, 1.0f};
     monoFoldProc(buf.data(), 2, 2, nullptr);

@@ -98,7 +98,7 @@ TEST_F(LoopTest, WaitForEndReleasesTheLoopOnlyWhenItIsPlayed) {
     arm(0);
     const std::uint64_t f0 = go();
     EXPECT_EQ(player->state().selectedRow, 1); // Adv at Start armed cue 2
-    Wait(2600);
+    waitPlayed(f0, 2.6);
     // Still looping, nobody pressed Play: cue 3 has not started.
     EXPECT_EQ(stateOf(0), audio::PlayState::Playing);
     EXPECT_EQ(player->state().selectedRow, 1);
@@ -109,7 +109,7 @@ TEST_F(LoopTest, WaitForEndReleasesTheLoopOnlyWhenItIsPlayed) {
     EXPECT_EQ(player->state().selectedRow, 2);
     EXPECT_EQ(stateOf(0), audio::PlayState::Stopped);
     EXPECT_FALSE(table.runtime(0).active);
-    Wait(200);
+    waitPlayed(now(), 0.2);
 
     const fixtures::Envelope e = heard();
     const Heard looping = ramps(e, f0, fRelease);
@@ -136,15 +136,15 @@ TEST_F(LoopTest, ALoopOrVampKeepsLoopingAfterAPauseAndIsStillReleased) {
         set(0, Col::LoopMode, mode);
         controlRow(1, QStringLiteral("1"), ActWaitForEnd);
         arm(0);
-        go();
-        Wait(700);
+        const std::uint64_t f0 = go();
+        waitPlayed(f0, 0.7);
         player->btnPauseClick();
         EXPECT_EQ(stateOf(0), audio::PlayState::Paused);
         Wait(100);
         const std::uint64_t fResume = now();
         player->btnNotClick();
         EXPECT_EQ(stateOf(0), audio::PlayState::Playing);
-        Wait(2600);
+        waitPlayed(fResume, 2.6);
         EXPECT_EQ(stateOf(0), audio::PlayState::Playing);
         EXPECT_TRUE(table.runtime(0).active);
 

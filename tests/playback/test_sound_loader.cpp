@@ -350,18 +350,20 @@ TEST_F(Loading, MonoModeFeedsTheChosenOutputs) {
     EXPECT_TRUE(prompts.asked.empty());
 }
 
-TEST_F(Loading, BalanceLowersTheRightSideAsItPlays) {
+// In stereo the balance is the channel's pan: no procedure of its own, and
+// the pan lowers the side away from it as the cue plays.
+TEST_F(Loading, BalanceIsTheChannelsPan) {
     ASSERT_TRUE(load(0, writeLevels(path("st.wav"), {0.4f, 0.4f}, 4410)));
     EXPECT_EQ(table.runtime(0).sampleProc, show::SampleProc::StereoLevel);
-    EXPECT_NE(table.runtime(0).sampleProcHandle, 0u);
-    // Attaching again (a playlist's next entry does) keeps one procedure.
+    EXPECT_EQ(table.runtime(0).sampleProcHandle, 0u);
     ASSERT_TRUE(loader->attachSampleProc(0, table.runtime(0).source, false));
-    loader->setBalance(0, -50);
-    EXPECT_EQ(table.runtime(0).balance, -50);
+    EXPECT_EQ(table.runtime(0).sampleProcHandle, 0u);
+    const Handle source = table.runtime(0).source;
+    ASSERT_TRUE(engine->setAttribute(source, Attribute::Pan, -0.5f));
     std::vector<float> frame = lastFrame(render(0), 8);
     EXPECT_NEAR(frame[0], 0.4f, 2e-3f);
     EXPECT_NEAR(frame[1], 0.2f, 2e-3f);
-    loader->setBalance(0, 25);
+    ASSERT_TRUE(engine->setAttribute(source, Attribute::Pan, 0.25f));
     std::vector<float> more(256 * 8);
     ASSERT_TRUE(engine->renderMixer(table.runtime(0).mixer, more.data(), 256));
     frame = lastFrame(more, 8);
@@ -369,10 +371,8 @@ TEST_F(Loading, BalanceLowersTheRightSideAsItPlays) {
     EXPECT_NEAR(frame[1], 0.4f, 2e-3f);
 }
 
-// Levels 100/50 play the right side at half the left. The cue's pan is both
-// the channel's pan attribute and the row's balance; a source routed through
-// its own matrix does not apply the pan attribute, so the balance procedure
-// alone is heard and the attenuation is not doubled.
+// Levels 100/50 play the right side at half the left. The cue's pan is the
+// channel's pan attribute (the row's balance shows it): heard once, not doubled.
 TEST_F(Loading, UnequalLevelsAreHeardOnce) {
     table.setCell(Col::RightLevel, 0, "50");
     ASSERT_TRUE(load(0, writeLevels(path("st.wav"), {0.4f, 0.4f}, 4410)));
@@ -447,15 +447,6 @@ TEST_F(Loading, ReloadingFreesTheRowsOldChannelAndMixer) {
     audio::EqParams p;
     EXPECT_FALSE(engine->getEq(first.effects[0], p));
     EXPECT_TRUE(engine->getEq(now.effects[0], p));
-    EXPECT_EQ(loader->procBlocks().size(), 1);
-
-    // A mixer that freed itself (stopped) leaves a block that the next load sweeps.
-    ASSERT_TRUE(load(1, file));
-    EXPECT_EQ(loader->procBlocks().size(), 2);
-    ASSERT_TRUE(engine->stop(table.runtime(1).mixer));
-    engine->runPendingNotifications();
-    ASSERT_TRUE(load(0, file));
-    EXPECT_EQ(loader->procBlocks().size(), 1);
 }
 
 TEST_F(Loading, ControlCueReappliesItsEffectsToTheTarget) {

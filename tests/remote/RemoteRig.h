@@ -91,6 +91,9 @@ public:
                          [this](const QString& t) { interpreter.runPacket(t); });
         QObject::connect(&web, &WebRemoteServer::indicatorChanged,
                          [this](const QString& c) { captions << c; });
+        interpreter.setNoticeSink([this](const QString& title, const QString& text) {
+            notices.push_back({title, text});
+        });
         QObject::connect(&web, &WebRemoteServer::clientConnected,
                          [this](int id) { interpreter.greetWebClient(id); });
         EXPECT_TRUE(udp.startListener(0));
@@ -149,6 +152,10 @@ public:
     QUdpSocket replyHost; // stands in for X32Host:X32Port
     QUdpSocket client;    // the remote that sends datagrams
     QStringList captions;
+    struct Notice {
+        QString title, text;
+    };
+    std::vector<Notice> notices; // "Remote message error" and the like
 };
 
 } // namespace tessaly::remote::test

@@ -1,6 +1,6 @@
 // The remote command vocabulary through real sockets: OSC datagrams and
 // WebSocket messages into the interpreter, the operator actions it asks for,
-// the message boxes it shows and the replies it sends back on both paths.
+// the notices it gives (never a message box) and the replies it sends back on both paths.
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QTcpSocket>
@@ -37,11 +37,11 @@ protected:
     // One command as the text of an OSC message to the prefix address.
     void oscCommand(const char* text) {
         rig.host.actions.clear();
-        prompts.asked.clear();
+        rig.notices.clear();
         rig.sendOsc(QStringLiteral("/vxsound"), QString::fromUtf8(text));
         // The command has run once the listener has handed it on and the
         // event loop is idle again; every command here ends within this.
-        WaitUntil([&] { return !rig.host.actions.isEmpty() || !prompts.asked.empty(); }, 1500);
+        WaitUntil([&] { return !rig.host.actions.isEmpty() || !rig.notices.empty(); }, 1500);
         Wait(30);
     }
     tessaly::test::ScriptedPrompter prompts;
@@ -51,7 +51,7 @@ protected:
 struct Case {
     const char* command;
     const char* actions; // joined by ", "
-    const char* box;     // title of the box shown, "" for none
+    const char* notice;  // title of the notice shown, "" for none
     bool done;           // the command-done flag afterwards
 };
 
@@ -91,19 +91,18 @@ TEST_F(Interpreter, VocabularyOverOsc) {
         rig.host.selected = 3;
         oscCommand(c.command);
         EXPECT_EQ(rig.host.actions.join(QStringLiteral(", ")), QString::fromUtf8(c.actions));
-        if (*c.box) {
-            ASSERT_EQ(prompts.asked.size(), 1u);
-            EXPECT_EQ(prompts.asked[0].title, QString::fromUtf8(c.box));
-            EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Message \"") +
-                                                 QString::fromUtf8(c.command).toLower() +
-                                                 QStringLiteral("\"\n\rcould not be recognized."));
-            const bool position = QByteArray(c.box) == "Remote position error";
-            EXPECT_EQ(prompts.asked[0].kind, position ? MsgKind::Error : MsgKind::Information);
-            EXPECT_EQ(prompts.asked[0].buttons, position ? unsigned(BtnCancel) : unsigned(BtnOk));
+        if (*c.notice) {
+            ASSERT_EQ(rig.notices.size(), 1u);
+            EXPECT_EQ(rig.notices[0].title, QString::fromUtf8(c.notice));
+            EXPECT_EQ(rig.notices[0].text, QStringLiteral("Message \"") +
+                                               QString::fromUtf8(c.command).toLower() +
+                                               QStringLiteral("\"\n\rcould not be recognized."));
         } else {
-            EXPECT_TRUE(prompts.asked.empty())
-                << (prompts.asked.empty() ? "" : prompts.asked[0].title.toStdString());
+            EXPECT_TRUE(rig.notices.empty())
+                << (rig.notices.empty() ? "" : rig.notices[0].title.toStdString());
         }
+        // Never a message box: remote errors do not take the keyboard.
+        EXPECT_TRUE(prompts.asked.empty());
         EXPECT_EQ(rig.interpreter.commandDone(), c.done);
     }
 }

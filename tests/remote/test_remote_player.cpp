@@ -27,6 +27,8 @@ protected:
             table, [] { return QStringLiteral("/show.cue"); }, [this] { return player.get(); },
             [this] { return audio.get(); });
         interpreter = std::make_unique<remote::CommandInterpreter>(*host, replies);
+        interpreter->setNoticeSink(
+            [this](const QString& title, const QString&) { notices << title; });
         QObject::connect(&udp, &remote::UdpEndpoints::packetReceived,
                          [this](const QString& t) { interpreter->runPacket(t); });
         ASSERT_TRUE(udp.startListener(0));
@@ -54,6 +56,7 @@ protected:
     std::unique_ptr<remote::PlayerRemoteHost> host;
     std::unique_ptr<remote::CommandInterpreter> interpreter;
     QUdpSocket client;
+    QStringList notices;
 };
 
 TEST_F(RemotePlayer, PlayMoveAndStopTheRealShow) {
@@ -79,12 +82,14 @@ TEST_F(RemotePlayer, PlayMoveAndStopTheRealShow) {
     command("stop");
     EXPECT_TRUE(WaitUntil([&] { return stateOf(1) != audio::PlayState::Playing; }, 2000));
     EXPECT_FALSE(anyActive());
+    EXPECT_TRUE(notices.isEmpty());
     EXPECT_TRUE(prompts.asked.empty());
 
-    // A line beyond the last cue: the cue list refuses it.
+    // A line beyond the last cue: the cue list refuses it, with a notice and
+    // never a message box.
     command("goto 9");
-    ASSERT_EQ(prompts.asked.size(), 1u);
-    EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Remote message error"));
+    EXPECT_EQ(notices, QStringList{"Remote message error"});
+    EXPECT_TRUE(prompts.asked.empty());
     EXPECT_EQ(player->state().selectedRow, 1);
 }
 

@@ -1,9 +1,11 @@
 // The remote endpoints as the main window brings them up: "Enable Web
 // Remote" starting and ending the WebSocket server, the remote indicator's
-// "!", the "OSC" mark after a datagram, the Stream Deck menu, and reading a
-// cue file turning the web remote off.
+// "!", the "OSC" mark after a datagram, the notice for a command that is not
+// understood, the Stream Deck menu, and reading a cue file turning the web
+// remote off.
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -17,10 +19,12 @@
 
 #include "app/AppSettings.h"
 #include "app/CommandLine.h"
+#include "app/RemoteNotice.h"
 #include "app/RemoteSubsystem.h"
 #include "app/Services.h"
 #include "core/IniFile.h"
 #include "core/Wait.h"
+#include "remote/osc/OscPacket.h"
 #include "remote/WebRemoteServer.h"
 #include "show/Show.h"
 #include "support/ScriptedPrompter.h"
@@ -67,7 +71,10 @@ TEST(RemoteSubsystem, WebRemoteMenuIndicatorAndOscMark) {
     auto* central = new QWidget;
     auto* row = new QHBoxLayout(central);
     window.setCentralWidget(central);
-    remote.attach(&window, row, nullptr);
+    auto* notice = new RemoteNotice(central);
+    row->addWidget(notice);
+    notice->setShowTime(1500);
+    remote.attach(&window, row, nullptr, notice);
     auto* indicator = window.findChild<QPushButton*>(QStringLiteral("vxpremote"));
     auto* mark = window.findChild<QLabel*>(QStringLiteral("OSCLabel"));
     QAction* enable = actionNamed(options, QStringLiteral("Enable Web Remote"));
@@ -116,6 +123,28 @@ TEST(RemoteSubsystem, WebRemoteMenuIndicatorAndOscMark) {
     Wait(2000);
     EXPECT_TRUE(mark->isVisible());
     EXPECT_TRUE(WaitUntil([&] { return !mark->isVisible(); }, 1500));
+
+    // A command that is not understood: a notice that does not take the
+    // keyboard and clears itself, never a message box.
+    remote::TOSCMessage stray(QStringLiteral("/vxsound"));
+    stray.AddString(QStringLiteral("hello"));
+    window.activateWindow();
+    QWidget* focused = QApplication::focusWidget();
+    sender.writeDatagram(stray.ToOSCBytes(), QHostAddress::LocalHost,
+                         static_cast<quint16>(settings.oscListen));
+    ASSERT_TRUE(WaitUntil([&] { return notice->isVisible(); }, 3000));
+    EXPECT_EQ(notice->text(),
+              QStringLiteral("Remote message error: Message \"hello\" could not be recognized."));
+    EXPECT_EQ(QApplication::focusWidget(), focused);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    prompts.asked.clear();
+    sender.writeDatagram(stray.ToOSCBytes(), QHostAddress::LocalHost,
+                         static_cast<quint16>(settings.oscListen));
+    ASSERT_TRUE(
+        WaitUntil([&] { return notice->text().endsWith(QStringLiteral("(2\u00d7)")); }, 3000));
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_TRUE(WaitUntil([&] { return !notice->isVisible(); }, 3000));
+    EXPECT_EQ(notice->text(), QString());
 
     // The Stream Deck menu: three modes, the item checked for 1 and 2.
     QAction* deck = actionNamed(options, QStringLiteral("Enable Stream Deck"));

@@ -206,21 +206,22 @@ TEST_F(EngineTest, VolumeAndPanFollowTheirLaws) {
     engine.setVolumeCurve(VolumeCurve::Linear);
 }
 
-// A source routed through its own matrix keeps its pan attribute but does not
-// apply it (its balance comes from its sample procedure); without a matrix it does.
-TEST_F(EngineTest, PanIsNotAppliedToSourcesWithTheirOwnMatrix) {
-    Routing identity = noRamp();
-    identity.matrix = {1, 0, 0, 1};
+// The pan is the source's balance, applied to its own channels before the
+// routing matrix, whether the matrix came with the source or later: a source
+// routed crosswise (its left to output 2) keeps its own left louder.
+TEST_F(EngineTest, PanAppliesToTheSourceBeforeItsMatrix) {
+    Routing cross = noRamp();
+    cross.matrix = {0, 1, 1, 0};
     for (bool atAdd : {true, false}) {
         SCOPED_TRACE(atAdd);
-        Cue c = makeCue(constantSource(4096, {1.0f, 1.0f}), 2, atAdd ? identity : noRamp());
+        Cue c = makeCue(constantSource(4096, {1.0f, 1.0f}), 2, atAdd ? cross : noRamp());
         if (!atAdd) {
-            ASSERT_TRUE(engine.setMatrix(c.channel, identity.matrix, 2, 2));
+            ASSERT_TRUE(engine.setMatrix(c.channel, cross.matrix, 2, 2));
         }
         ASSERT_TRUE(engine.setAttribute(c.channel, Attribute::Pan, -0.5f));
         ASSERT_TRUE(engine.play(c.mixer));
         const auto out = render(c, 256);
-        EXPECT_NEAR(out[200], 1.0f, 1e-5);
+        EXPECT_NEAR(out[200], 0.5f, 1e-5); // the source's right, lowered
         EXPECT_NEAR(out[201], 1.0f, 1e-5);
         float pan = 0;
         ASSERT_TRUE(engine.getAttribute(c.channel, Attribute::Pan, pan));

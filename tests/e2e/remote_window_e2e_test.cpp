@@ -1,0 +1,64 @@
+// Remote errors in the operator's real window (not in batch mode, so message
+// boxes would be real and modal): a command that is not understood, sent by
+// anyone on the network, must not take the operator's next Play key. It
+// shows as a notice in the window and in the log, and the Play key plays.
+#include <gtest/gtest.h>
+#include <QUdpSocket>
+
+#include "e2e/RealWindow.h"
+#include "remote/osc/OscPacket.h"
+
+using namespace tessaly;
+using namespace tessaly::test;
+
+TEST(RemoteErrorInTheWindow, AStrayCommandDoesNotTakeThePlayKey) {
+    VirtualDisplay x;
+    QString error;
+    if (!x.start(&error))
+        GTEST_SKIP() << error.toStdString();
+    ToneShow show({{"One", 440, 3}});
+    quint16 port = 0;
+    {
+        QUdpSocket probe;
+        probe.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress);
+        port = probe.localPort();
+    }
+    show.setting(QStringLiteral("OSCListen"), QString::number(port));
+    TessalyProcess p({QStringLiteral("--settings"), show.ini, QStringLiteral("--audio"),
+                      QStringLiteral("wav:") + show.capture, show.cueFile});
+    p.setDisplay(x.display());
+    ASSERT_TRUE(p.start());
+    QString out;
+    ASSERT_EQ(x.xdotool({"search", "--sync", "--name", "Tessaly Premium Plus - using"}, &out), 0);
+    const QString window = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
+    ASSERT_TRUE(
+        p.waitFor([&] { return show.logCount(QStringLiteral("Parsing Cue 1")) > 0; }, 15000))
+        << p.stderrText().toStdString();
+    x.xdotool({"mousemove", "--window", window, "600", "20"});
+    ASSERT_EQ(x.xdotool({"windowfocus", "--sync", window}), 0);
+    QThread::msleep(700);
+
+    // Someone on the network sends what is no command.
+    remote::TOSCMessage stray(QStringLiteral("/vxsound"));
+    stray.AddString(QStringLiteral("hello"));
+    QUdpSocket sender;
+    sender.writeDatagram(stray.ToOSCBytes(), QHostAddress::LocalHost, port);
+    ASSERT_TRUE(
+        p.waitFor([&] { return show.logCount(QStringLiteral("Process: hello")) > 0; }, 10000))
+        << show.log().toStdString();
+    QThread::msleep(500);
+
+    // The operator's next GO plays the cue.
+    x.xdotool({"key", "Return"});
+    EXPECT_TRUE(p.waitFor([&] { return show.logCount(QStringLiteral("Playing 1 ")) > 0; }, 5000))
+        << show.log().toStdString();
+    // What was sent is in the log (and was shown in the window).
+    EXPECT_EQ(show.logCount(QStringLiteral(
+                  "Remote message error: Message \"hello\" could not be recognized.")),
+              1);
+    QThread::msleep(500);
+    ASSERT_TRUE(p.terminate(20000));
+    audio::WavData heard;
+    ASSERT_TRUE(audio::readWav(show.capture.toStdString(), heard));
+    EXPECT_EQ(toneRuns(heard, 440).starts.size(), 1u);
+}
