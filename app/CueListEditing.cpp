@@ -18,6 +18,7 @@
 #include "app/AppSettings.h"
 #include "app/MainWindow.h"
 #include "audio/sources/FileSource.h"
+#include "core/Helpers.h"
 #include "core/IniFile.h"
 #include "core/Log.h"
 #include "core/Prompter.h"
@@ -469,9 +470,42 @@ void CueListEditing::paste() {
         if (s.file().count() == count)
             return;
     }
+    const QMap<int, QList<int>> before = hotKeyUse(s.table());
     Wait(50);
     reRead();
     selectAfterChange(r + 2);
+    warnOfSharedHotKeys(before);
+}
+
+QMap<int, QList<int>> CueListEditing::hotKeyUse(const show::CueTable& table) {
+    QMap<int, QList<int>> use;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        const int key = IntOf(table.cell(show::Col::CueKey, row));
+        if (!show::hotKeyText(key).isEmpty())
+            use[key] << row;
+    }
+    return use;
+}
+
+// A hot key fires one cue: a paste that gave a second cue the same key says so.
+void CueListEditing::warnOfSharedHotKeys(const QMap<int, QList<int>>& before) {
+    const QMap<int, QList<int>> after = hotKeyUse(window_.currentShow().table());
+    QStringList shared;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (it.value().size() < 2 || before.value(it.key()).size() >= it.value().size())
+            continue;
+        QStringList cues;
+        for (int row : it.value())
+            cues << QString::number(row + 1);
+        shared << QStringLiteral("%1 on cues %2")
+                      .arg(show::hotKeyText(it.key()).toUpper(), cues.join(QStringLiteral(", ")));
+    }
+    if (!shared.isEmpty())
+        tell(QStringLiteral("Hot key used twice"),
+             QStringLiteral("The pasted cues share a hot key with other cues:\n%1\nA hot key "
+                            "fires only one of them. Please edit the cues to give each its own.")
+                 .arg(shared.join(QLatin1Char('\n'))),
+             MsgKind::Warning);
 }
 
 void CueListEditing::renumber(int step) {

@@ -6,6 +6,8 @@
 // Renumber change the open cue file directly (show/CueListEdit) and re-read it.
 // The main window owns one of these and forwards its handlers here.
 #include <memory>
+#include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -95,6 +97,9 @@ private:
     // The Shift range, or else the selected row alone; false when neither is a cue.
     bool selectedCues(int& first, int& last, bool& range) const;
     void reRead();
+    // Rows of each hot key in use (F1..F12, k, l).
+    static QMap<int, QList<int>> hotKeyUse(const show::CueTable& table);
+    void warnOfSharedHotKeys(const QMap<int, QList<int>>& before);
     void selectAfterChange(int row);
     int topRow() const;
     void scrollToTop(int row);

@@ -1,5 +1,6 @@
 #include "app/CueListModel.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QBrush>
 
@@ -10,6 +11,9 @@
 #include "show/CueTypes.h"
 
 namespace tessaly {
+namespace {
+constexpr int kPausedColor = 0x00FFFF; // yellow (0x00BBGGRR)
+} // namespace
 
 CueListModel::CueListModel(const show::CueTable& table, QObject* parent)
     : QAbstractTableModel(parent), table_(table) {}
@@ -44,7 +48,7 @@ QVariant CueListModel::data(const QModelIndex& index, int role) const {
                                   : QVariant(Qt::AlignCenter);
     case BackgroundValueRole:
         if (col == TypeColor)
-            return lineColor(row);
+            return isPaused(row) ? kPausedColor : lineColor(row);
         return cellBackground(row, col);
     case TextValueRole:
         if (timeCell && timeCellColors_[row][col - Status] != -1)
@@ -59,6 +63,8 @@ QVariant CueListModel::data(const QModelIndex& index, int role) const {
                 return c;
         }
         return SchemeColor::None;
+    case PausedRole:
+        return isPaused(row);
     case StatusPictureRole:
         return col == HotKey ? statusPicture(row) : StatusPicture::None;
     case Qt::BackgroundRole: {
@@ -198,6 +204,21 @@ void CueListModel::setLinePaint(int row, const LinePaint& paint) {
     cells_[row].background = paint.background;
     cells_[row].text = paint.text;
     rowChanged(row);
+}
+
+void CueListModel::setPausedRows(const std::vector<int>& rows) {
+    if (rows == pausedRows_)
+        return;
+    std::vector<int> changed = pausedRows_;
+    changed.insert(changed.end(), rows.begin(), rows.end());
+    pausedRows_ = rows;
+    for (int r : changed)
+        if (hasRow(r))
+            emit dataChanged(index(r, TypeColor), index(r, TypeColor));
+}
+
+bool CueListModel::isPaused(int row) const {
+    return std::find(pausedRows_.begin(), pausedRows_.end(), row) != pausedRows_.end();
 }
 
 void CueListModel::setBuildStatic(bool on) {

@@ -42,6 +42,7 @@
 #include "app/RemoteNotice.h"
 #include "app/RemoteSubsystem.h"
 #include "app/Scale.h"
+#include "app/ShowStatus.h"
 #include "app/ShowTimer.h"
 #include "app/TransportBar.h"
 #include "core/IniFile.h"
@@ -195,6 +196,12 @@ void MainWindow::create() {
         curveActions_[static_cast<int>(services_.audio->volumeCurve())]->setChecked(true);
     createPlayer();
     createOperatorControls();
+    // The "Next" and "Playing" panels above the transport.
+    showStatus_ = new ShowStatus(
+        show_.table(), [this] { return selectedRow(); }, *model_, central);
+    if (services_.audio)
+        showStatus_->setEngine(&services_.audio->engine());
+    layout->insertWidget(layout->indexOf(transport_), showStatus_);
     // The remote endpoints' indicator, "OSC" mark, menu items and messages;
     // what a remote sent that could not be done shows beside the master volume.
     auto* remoteNotice = new RemoteNotice(central);

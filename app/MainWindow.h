@@ -39,6 +39,7 @@ class PositionLink;
 class RemoteSubsystem;
 class RecentFilesMenu;
 class RunModes;
+class ShowStatus;
 class ShowTimer;
 class TransportBar;
 
@@ -85,6 +86,8 @@ public:
     PlayRequests* playRequests() const { return playRequests_; }
     RunModes* runModes() const { return runModes_; }
     ShowTimer* showTimer() const { return showTimer_; }
+    // The "Next" and "Playing" panels.
+    ShowStatus* showStatus() const { return showStatus_; }
     CueChecks* cueChecks() const { return cueChecks_.get(); }
     RecentFilesMenu* recentFiles() const { return recentFiles_; }
     FileCommands* fileCommands() const { return fileCommands_; }
@@ -181,6 +184,7 @@ private:
     PlayRequests* playRequests_ = nullptr;
     RunModes* runModes_ = nullptr;
     ShowTimer* showTimer_ = nullptr;
+    ShowStatus* showStatus_ = nullptr;
     std::unique_ptr<CueChecks> cueChecks_;
     RecentFilesMenu* recentFiles_ = nullptr;
     FileCommands* fileCommands_ = nullptr;

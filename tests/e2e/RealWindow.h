@@ -352,6 +352,19 @@ public:
         return program_.waitFor(condition, ms);
     }
 
+    // Waits until the capture's last 100 ms hold `hz` above `level` (what
+    // the audience hears right now), up to `ms`.
+    bool waitForTone(double hz, double level, int ms = 15000) {
+        return waitFor(
+            [&] {
+                audio::WavData now;
+                if (!audio::readWav(show_.capture.toStdString(), now) || now.frames() < 4410)
+                    return false;
+                return toneLevel(now, now.frames() - 4410, 4410, hz) > level;
+            },
+            ms);
+    }
+
     // Ends the program the orderly way and reads what it played.
     bool finish(audio::WavData& heard) {
         if (!program_.terminate(20000))
