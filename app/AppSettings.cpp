@@ -1,8 +1,12 @@
 #include "app/AppSettings.h"
 
+#include <cstdlib>
+#include <limits>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStandardPaths>
 
 #include "core/IniFile.h"
@@ -10,7 +14,61 @@
 namespace tessaly {
 namespace {
 const QString S = QStringLiteral("Settings");
+constexpr int kMaxFadeTenths = 36000; // one hour
+constexpr int kMaxDevice = 64;
+constexpr int kMaxBufferMs = 5000;
+// Height of the strip at a window's top that must be on a screen (its title bar).
+constexpr qint64 kTitleStrip = 30;
+
+// The screens' areas, when there is a display to ask.
+QList<QRect> screenAreas() {
+    QList<QRect> areas;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        for (const QScreen* screen : QGuiApplication::screens())
+            areas << screen->geometry();
+    return areas;
+}
+
+// Whether a rectangle (in 64-bit arithmetic: stored numbers may be anything)
+// overlaps a screen.
+bool onAScreen(qint64 x, qint64 y, qint64 w, qint64 h, const QList<QRect>& screens) {
+    for (const QRect& s : screens)
+        if (x < qint64(s.x()) + s.width() && x + w > s.x() && y < qint64(s.y()) + s.height() &&
+            y + h > s.y())
+            return true;
+    return false;
+}
 } // namespace
+
+void AppSettings::fitToScreens(const QList<QRect>& screens) {
+    const AppSettings d;
+    qint64 maxWidth = 16384, maxHeight = 16384; // no display to ask: a plain bound
+    if (!screens.isEmpty()) {
+        QRect all;
+        for (const QRect& s : screens)
+            all = all.united(s);
+        maxWidth = all.width();
+        maxHeight = all.height();
+    }
+    if (width <= 0 || height <= 0 || width > maxWidth || height > maxHeight) {
+        width = d.width;
+        height = d.height;
+    }
+    const bool placed =
+        screens.isEmpty() ? std::abs(qint64(left)) <= maxWidth && std::abs(qint64(top)) <= maxHeight
+                          : onAScreen(left, top, width, kTitleStrip, screens);
+    if (!placed) {
+        left = d.left;
+        top = d.top;
+    }
+    const bool editPlaced = screens.isEmpty() ? std::abs(qint64(editLeft)) <= maxWidth &&
+                                                    std::abs(qint64(editTop)) <= maxHeight
+                                              : onAScreen(editLeft, editTop, 1, 1, screens);
+    if ((editTop != -1 || editLeft != -1) && !editPlaced) {
+        editTop = d.editTop;
+        editLeft = d.editLeft;
+    }
+}
 
 void AppSettings::load(const IniFile& ini) {
     const AppSettings d; // defaults
@@ -19,6 +77,11 @@ void AppSettings::load(const IniFile& ini) {
     };
     auto num = [&](const char* key, int def) {
         return ini.readInteger(S, QString::fromLatin1(key), def);
+    };
+    // A number outside its sane range takes its default.
+    auto ranged = [&](const char* key, int def, int lo, int hi) {
+        const int v = num(key, def);
+        return v < lo || v > hi ? def : v;
     };
     auto flag = [&](const char* key, bool def) {
         return ini.readBool(S, QString::fromLatin1(key), def);
@@ -31,8 +94,8 @@ void AppSettings::load(const IniFile& ini) {
     left = num("Left", d.left);
     width = num("Width", d.width);
     height = num("Height", d.height);
-    streamDeck = num("StreamDeck", d.streamDeck);
-    playCaption = num("PlayCaption", d.playCaption);
+    streamDeck = ranged("StreamDeck", d.streamDeck, 0, 2);
+    playCaption = ranged("PlayCaption", d.playCaption, 0, 1);
     clkColor = num("ClkColor", d.clkColor);
     clock = str("Clock", d.clock);
     linked = flag("Linked", d.linked);
@@ -43,33 +106,34 @@ void AppSettings::load(const IniFile& ini) {
     lastCueFile = ini.readString(QStringLiteral("CueFile"), QStringLiteral("Last"), d.lastCueFile);
     keepAlive = flag("KeepAlive", d.keepAlive);
     stopAllWhenEditing = flag("StopAllEditing", d.stopAllWhenEditing);
-    fadeDur = num("FadeDur", d.fadeDur);
-    cueVolume = num("CueVolume", d.cueVolume);
-    volumeCurve = num("VolumeCurve", d.volumeCurve);
-    cueType = num("CueType", d.cueType);
-    advance = num("Advance", d.advance);
+    fadeDur = ranged("FadeDur", d.fadeDur, 0, kMaxFadeTenths);
+    cueVolume = ranged("CueVolume", d.cueVolume, 0, 100);
+    volumeCurve = ranged("VolumeCurve", d.volumeCurve, 0, 2);
+    cueType = ranged("CueType", d.cueType, 0, 8);
+    advance = ranged("Advance", d.advance, 0, 5);
     textColor = num("TextColor", d.textColor);
     bgndColor = num("BgndColor", d.bgndColor);
-    speakers = num("Speakers", d.speakers);
+    speakers = ranged("Speakers", d.speakers, 0, 0xFFFF);
     deviceName = str("DeviceName", d.deviceName);
-    device = num("Device", d.device);
+    device = ranged("Device", d.device, 1, kMaxDevice);
     midiInPort = str("MidiInPort", d.midiInPort);
     midiOutPort = str("MidiOutPort", d.midiOutPort);
-    midiChannel = num("MidiChannel", d.midiChannel);
-    bumpWait = num("BumpWait", d.bumpWait);
-    bufferLen = num("BufferLen", d.bufferLen);
+    midiChannel = ranged("MidiChannel", d.midiChannel, 1, 16);
+    bumpWait = ranged("BumpWait", d.bumpWait, 1, 10000);
+    // 0 or less leaves the device its own buffer; at most 5 s.
+    bufferLen = ranged("BufferLen", d.bufferLen, std::numeric_limits<int>::min(), kMaxBufferMs);
     reminder = flag("Reminder", d.reminder);
     restore = flag("Restore", d.restore);
     autoIncrement = flag("AutoIncrement", d.autoIncrement);
-    autoIncVal = num("AutoIncVal", d.autoIncVal);
+    autoIncVal = ranged("AutoIncVal", d.autoIncVal, 1, 1000);
     playKey = num("PlayKey", d.playKey);
     addPgDn = flag("AddPgDn", d.addPgDn);
     ReadFont(ini, S, font);
     videoPort = str("VideoPort", d.videoPort);
     secondVideo = str("SecondVideo", d.secondVideo);
-    netPort = num("NetPort", d.netPort);
+    netPort = ranged("NetPort", d.netPort, 1, 65534); // and NetPort + 1
     lightPort = num("LightPort", d.lightPort);
-    netVideo = num("NetVideo", d.netVideo);
+    netVideo = ranged("NetVideo", d.netVideo, 1, 65532); // four ports
     syncPort = str("SyncPort", d.syncPort);
     sendPlay = flag("SendPlay", d.sendPlay);
     getPlay = flag("GetPlay", d.getPlay);
@@ -77,26 +141,28 @@ void AppSettings::load(const IniFile& ini) {
     syncIp = str("SyncIP", d.syncIp);
     if (getPlay)
         sendPlay = false; // a receiving machine never sends
-    runMode = num("Runmode", d.runMode);
+    runMode = ranged("Runmode", d.runMode, 0, 5);
     addControl = flag("AddControl", d.addControl);
     autoColor = flag("Autocolor", d.autoColor);
-    mruMax = num("MRUMax", d.mruMax);
+    mruMax = ranged("MRUMax", d.mruMax, 0, 50);
     allSpeakers = flag("Allspeakers", d.allSpeakers);
-    bassLevel = num("BassLevel", d.bassLevel);
-    masterLevel = num("MasterLevel", d.masterLevel);
+    bassLevel = ranged("BassLevel", d.bassLevel, 0, 1);
+    masterLevel = ranged("MasterLevel", d.masterLevel, 0, 100);
     noctane = flag("Noctane", d.noctane);
-    oscSend = num("OSCSend", d.oscSend);
+    oscSend = ranged("OSCSend", d.oscSend, 0, 65535);
     oscHost = str("OSCHost", d.oscHost);
-    oscListen = num("OSCListen", d.oscListen);
-    x32Port = num("X32Port", d.x32Port);
+    oscListen = ranged("OSCListen", d.oscListen, 0, 65535);
+    x32Port = ranged("X32Port", d.x32Port, 0, 65535);
     x32Host = str("X32Host", d.x32Host);
     oscAddress = str("OSCAddress", d.oscAddress);
-    mixerPort = num("Mixer Port", d.mixerPort);
+    mixerPort = ranged("Mixer Port", d.mixerPort, 0, 65535);
     mixerIp = str("Mixer IP", d.mixerIp);
-    mixerStart = num("Mixer Start", d.mixerStart);
-    mixerEnd = num("Mixer End", d.mixerEnd);
+    mixerStart = ranged("Mixer Start", d.mixerStart, 0, 32);
+    mixerEnd = ranged("Mixer End", d.mixerEnd, 0, 32);
     editTop = num("EditTop", d.editTop);
     editLeft = num("EditLeft", d.editLeft);
+
+    fitToScreens(screenAreas());
 
     recentFiles.clear();
     const QString R = QStringLiteral("RecentFiles");

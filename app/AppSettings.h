@@ -3,6 +3,8 @@
 // used and closed around each group of reads or writes: start-up reads it
 // all, menus that persist at once write their keys, shutdown writes the keys
 // it owns.
+#include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -92,8 +94,14 @@ struct AppSettings {
     // Section "Speakers": the device list at the last shutdown.
     QStringList speakerNames;
 
-    // Reads every key; unreadable values take their defaults.
+    // Reads every key; unreadable values and numbers outside their sane
+    // range take their defaults, and the window placement is fitted to the
+    // screens there are.
     void load(const IniFile& ini);
+    // A window size beyond all the screens together, or a window whose title
+    // bar is on none of them, takes the design placement; the cue edit
+    // dialog's stored place likewise. Without screens only plain bounds hold.
+    void fitToScreens(const QList<QRect>& screens);
     // Writes the keys that shutdown owns. Window placement is written only
     // when the window is neither maximised nor minimised.
     void saveAtShutdown(IniFile& ini, bool windowNormal) const;

@@ -16,11 +16,27 @@ void handler(int) {
 }
 } // namespace
 
+void SignalBridge::catchSignals() {
+    if (g_fds[0] >= 0)
+        return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_fds) != 0) {
+        g_fds[0] = g_fds[1] = -1;
+        return;
+    }
+    ::fcntl(g_fds[0], F_SETFL, O_NONBLOCK);
+    struct sigaction sa = {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+}
+
 SignalBridge::SignalBridge(std::function<void()> onSignal, QObject* parent)
     : QObject(parent), onSignal_(std::move(onSignal)) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_fds) != 0)
+    catchSignals();
+    if (g_fds[1] < 0)
         return;
-    ::fcntl(g_fds[0], F_SETFL, O_NONBLOCK);
     notifier_ = new QSocketNotifier(g_fds[1], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
         char buf[16];
@@ -28,12 +44,6 @@ SignalBridge::SignalBridge(std::function<void()> onSignal, QObject* parent)
         if (onSignal_)
             onSignal_();
     });
-    struct sigaction sa = {};
-    sa.sa_handler = handler;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGINT, &sa, nullptr);
 }
 
 SignalBridge::~SignalBridge() {

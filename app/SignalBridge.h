@@ -12,6 +12,11 @@ namespace tessaly {
 class SignalBridge : public QObject {
     Q_OBJECT
 public:
+    // Catches SIGTERM and SIGINT from now on (the first thing the program
+    // does): a signal that comes before the bridge exists waits in the pipe
+    // and reaches the bridge once it is made.
+    static void catchSignals();
+
     explicit SignalBridge(std::function<void()> onSignal, QObject* parent = nullptr);
     ~SignalBridge() override;
 

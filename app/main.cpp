@@ -40,6 +40,8 @@ void qtMessage(QtMsgType type, const QMessageLogContext& context, const QString&
 } // namespace
 
 int main(int argc, char** argv) {
+    // SIGTERM and SIGINT never end the program abruptly, even during start-up.
+    SignalBridge::catchSignals();
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -80,6 +82,25 @@ int main(int argc, char** argv) {
     if (!guard.acquired())
         return 0;
 
+    // SIGTERM and SIGINT from here on: the window's shutdown runs first, then
+    // the event loop ends, wherever a nested wait happened to be running when
+    // the signal came. A signal while the window is still being made is kept
+    // until it exists.
+    MainWindow* mainWindow = nullptr;
+    bool signalled = false;
+    SignalBridge signalBridge([&mainWindow, &signalled] {
+        signalled = true;
+        // The system ends the program: nothing asks (Exit's question while
+        // cues play is for the operator), every wait returns.
+        setApplicationTerminating(true);
+        if (!mainWindow)
+            return;
+        mainWindow->close();
+        QCoreApplication::exit(0);
+        // When the signal comes before the event loop runs, end it as it starts.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    });
+
     BatchPrompter batch;
     WidgetPrompter widgets;
     installPrompter(cl.batch ? static_cast<Prompter*>(&batch) : &widgets);
@@ -109,16 +130,11 @@ int main(int argc, char** argv) {
         QTimer::singleShot(
             0, [text] { tell(QStringLiteral("Log file problem"), text, MsgKind::Error); });
     });
-    // The window's shutdown runs first, then the event loop ends, wherever a
-    // nested wait happened to be running when the signal came.
-    SignalBridge signalBridge([&window] {
-        // The system ends the program: nothing asks, every wait returns.
-        setApplicationTerminating(true);
+    mainWindow = &window;
+    if (signalled) { // SIGTERM during start-up: the shutdown runs at once
         window.close();
-        QCoreApplication::exit(0);
-        // When the signal comes before the event loop runs, end it as it starts.
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    });
+        return 0;
+    }
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { setApplicationTerminating(true); });
     new CloseEndsWaits(&window);
     // After the close watchers above: a close taken back reaches none of them.

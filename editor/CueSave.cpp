@@ -38,13 +38,11 @@ bool writeCue(show::CueFile& file, EditMode mode, int row, const show::CueRecord
             *error = QStringLiteral("Cue #%1 is no longer in the cue file.").arg(index + 1);
         return false;
     }
-    if (mode == EditMode::Insert && !show::makeRoomForInsert(file, index, error))
-        return false;
-    if (!file.write(index, record, error))
-        return false;
+    if (mode == EditMode::Insert)
+        return show::insertCue(file, index, record, error);
     if (mode == EditMode::Add && addControl)
-        return file.write(index + 1, controlCueFor(record, index), error);
-    return true;
+        return show::appendCues(file, {record, controlCueFor(record, index)}, error);
+    return file.write(index, record, error);
 }
 
 bool actionCuesReferTo(const show::CueTable& table, int index, int count) {

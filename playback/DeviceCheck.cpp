@@ -1,6 +1,7 @@
 #include "playback/DeviceCheck.h"
 
 #include <QFileInfo>
+#include <vector>
 
 #include "core/Helpers.h"
 #include "core/Prompter.h"
@@ -66,14 +67,13 @@ DeviceCheckResult checkDevices(const DeviceCheckInput& in, const DeviceCheckActi
     out.settingChanged = true;
     out.defaultDevice = p;
 
-    CueFile file;
-    bool ok = !in.cueFile.isEmpty() && QFileInfo(in.cueFile).isFile() && file.open(in.cueFile);
-    for (int i = 0; ok && i < file.count(); ++i) {
-        CueRecord rec;
-        if (!file.read(i, rec)) {
-            ok = false;
-            break;
-        }
+    // Every cue is re-pointed in memory and the show written once, as a new
+    // file that replaces the old one when complete.
+    std::vector<CueRecord> records;
+    bool ok = !in.cueFile.isEmpty() && QFileInfo(in.cueFile).isFile() &&
+              QFileInfo(in.cueFile).isWritable() && readAllRecords(in.cueFile, records);
+    for (int i = 0; ok && i < static_cast<int>(records.size()); ++i) {
+        CueRecord& rec = records[i];
         const int old = IntOf(rec.text(Field::Device)) - 1;
         const QString name = old >= 0 && old < in.previous.size() ? in.previous[old] : QString();
         const int q = name.isEmpty() ? -1 : static_cast<int>(in.available.indexOf(name));
@@ -90,11 +90,11 @@ DeviceCheckResult checkDevices(const DeviceCheckInput& in, const DeviceCheckActi
                  MsgKind::Error);
             rec.setText(Field::Device, QString::number(p));
         }
-        if (!file.write(i, rec)) {
-            ok = false;
-            break;
-        }
-        ++out.cuesChanged;
+    }
+    if (ok && !records.empty()) {
+        ok = writeAllRecords(in.cueFile, records);
+        if (ok)
+            out.cuesChanged = static_cast<int>(records.size());
     }
     if (!ok)
         tell(

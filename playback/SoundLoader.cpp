@@ -344,7 +344,7 @@ bool SoundLoader::SetParams(audio::Handle channel) {
         audio::ReverbParams p;
         effectsOk = engine_.getReverb(rt.effects[5], p);
         // The mix slider (-20..0) follows a cubic law down to -96 dB.
-        const double r = -cue_.reverbMix;
+        const double r = -static_cast<double>(std::clamp(cue_.reverbMix, -20, 0));
         p.reverbMixDb = static_cast<float>(-0.012 * r * r * r);
         p.reverbTimeMs = static_cast<float>(cue_.reverbTime);
         p.highFreqRtRatio = kReverbHfRatio;

@@ -51,8 +51,10 @@ bool BackupRotation::request(Show& show, bool force, bool reopen) {
     if (counter_ < 5)
         return false;
     counter_ = 0;
+    // Only a show that loaded is copied: the copies of a good show must never
+    // give way to copies of a file that could not be read.
     const QString cueFile = show.path();
-    if (cueFile.isEmpty() || !QFileInfo(cueFile).isFile())
+    if (!show.loaded() || cueFile.isEmpty() || !QFileInfo(cueFile).isFile())
         return false;
     const QDir dir = QFileInfo(cueFile).dir();
     QDir::setCurrent(dir.absolutePath());

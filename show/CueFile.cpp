@@ -101,6 +101,19 @@ bool CueFile::truncate(int keep, QString* error) {
     return true;
 }
 
+bool CueFile::replaceAll(const std::vector<CueRecord>& records, QString* error) {
+    if (!file_.isOpen())
+        return fail(error, QStringLiteral("No cue file is open."));
+    if (!file_.isWritable())
+        return fail(error, QStringLiteral("The cue file %1 is read-only.").arg(path()));
+    const QString name = path();
+    QString why;
+    if (!writeAllRecords(name, records, &why))
+        return fail(error, why + QStringLiteral("\nThe cue file is unchanged."));
+    file_.close();
+    return open(name, error);
+}
+
 bool readAllRecords(const QString& path, std::vector<CueRecord>& records, QString* error) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -115,14 +128,33 @@ bool readAllRecords(const QString& path, std::vector<CueRecord>& records, QStrin
 }
 
 bool writeAllRecords(const QString& path, const std::vector<CueRecord>& records, QString* error) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return fail(error, QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()));
+    QByteArray all;
+    all.reserve(static_cast<qsizetype>(records.size()) * kRecordSize);
     for (const CueRecord& r : records)
-        if (f.write(reinterpret_cast<const char*>(r.bytes().data()), kRecordSize) != kRecordSize)
-            return fail(error, QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()));
+        all.append(reinterpret_cast<const char*>(r.bytes().data()), kRecordSize);
+    // Unbuffered, so a failing write reports its own error (a full disk).
+    QSaveFile f(path);
+    auto failed = [&](const QString& why) {
+        return fail(error, QStringLiteral("Cannot write %1: %2").arg(path, why));
+    };
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return failed(f.errorString());
+    // A short write is followed by another, which reports why (a full disk).
+    qint64 written = 0;
+    while (written < all.size()) {
+        const qint64 n = f.write(all.constData() + written, all.size() - written);
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    if (written != all.size()) {
+        const QString why = f.errorString(); // before giving up the new file clears it
+        f.cancelWriting();
+        f.commit(); // removes the new file
+        return failed(why);
+    }
     if (!f.commit())
-        return fail(error, QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()));
+        return failed(f.errorString());
     return true;
 }
 

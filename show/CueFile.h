@@ -27,6 +27,11 @@ public:
     bool write(int index, const CueRecord& record, QString* error = nullptr);
     // Keeps the first `count` records.
     bool truncate(int count, QString* error = nullptr);
+    // Replaces the whole show with these records: a new file is written and
+    // renamed over the old one once complete, then opened in its place. The
+    // file on disk is always the old show or the new one; on failure the old
+    // one stays, still open, and the message says so.
+    bool replaceAll(const std::vector<CueRecord>& records, QString* error = nullptr);
 
 private:
     QFile file_;

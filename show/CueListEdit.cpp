@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "core/Helpers.h"
 #include "show/CueTypes.h"
@@ -46,103 +47,142 @@ bool crossFadingSound(const CueRecord& rec) {
 }
 
 using Adjust = std::function<void(CueRecord&)>;
+using Records = std::vector<CueRecord>;
 
-// Moves records from..count-1 one place later, last first, adjusting each.
-bool moveLater(CueFile& file, int from, const Adjust& adjust, QString* error) {
-    CueRecord rec;
-    for (int i = file.count() - 1; i >= from; --i) {
-        if (!file.read(i, rec, error))
-            return false;
+// Moves records from..count-1 one place later, last first, adjusting each;
+// record `from` keeps its old content until the caller overwrites it.
+void moveLater(Records& recs, int from, const Adjust& adjust) {
+    const int n = static_cast<int>(recs.size());
+    if (from < n)
+        recs.push_back(recs[n - 1]);
+    for (int i = n - 1; i >= from; --i) {
+        CueRecord rec = recs[i];
         adjust(rec);
-        if (!file.write(i + 1, rec, error))
-            return false;
+        recs[i + 1] = rec;
     }
-    return true;
 }
 
 // Removes record `row`: the later records move one place earlier, in file
-// order, adjusted, and the file is cut after the last of them.
-bool removeRecord(CueFile& file, int row, const Adjust& adjust, QString* error) {
-    const int n = file.count();
+// order, adjusted, and the show ends after the last of them.
+bool removeRecord(Records& recs, int row, const Adjust& adjust, QString* error) {
+    const int n = static_cast<int>(recs.size());
     if (row < 0 || row >= n)
         return fail(error, QStringLiteral("Cue %1 does not exist.").arg(row + 1));
-    CueRecord rec;
     for (int i = row + 1; i < n; ++i) {
-        if (!file.read(i, rec, error))
-            return false;
+        CueRecord rec = recs[i];
         adjust(rec);
-        if (!file.write(i - 1, rec, error))
-            return false;
+        recs[i - 1] = rec;
     }
-    return file.truncate(n - 1, error);
+    recs.pop_back();
+    return true;
+}
+
+// Runs an edit on the whole show in memory and writes the result as a new
+// file that replaces the old one once complete: whatever happens meanwhile,
+// the show on disk is the old one or the new one.
+template <typename Edit> bool editShow(CueFile& file, QString* error, Edit edit) {
+    if (!checkOpen(file, error))
+        return false;
+    Records recs;
+    if (!file.readAll(recs, error) || !edit(recs))
+        return false;
+    return file.replaceAll(recs, error);
+}
+
+void shiftForInsert(Records& recs, int row) {
+    moveLater(recs, row, [row](CueRecord& rec) {
+        if (crossFadingSound(rec) && rec.integer(Field::XFadeCue) > row)
+            rec.setInteger(Field::XFadeCue, rec.integer(Field::XFadeCue) + 1);
+        const QString type = rec.text(Field::CueType);
+        double v = 0;
+        if (fileNameNumber(rec, v) && type != CueCode::Midi && type != QLatin1String("0") &&
+            type != CueCode::Lighting && type != CueCode::Mixer && v > row)
+            shiftFileName(rec, v, +1);
+        if (timeLineOn(rec) && rec.integer(Field::TriggerCue) > row)
+            rec.setInteger(Field::TriggerCue, rec.integer(Field::TriggerCue) + 1);
+    });
+}
+
+bool checkInsertRow(const Records& recs, int row, QString* error) {
+    if (row < 0 || row > static_cast<int>(recs.size()))
+        return fail(error, QStringLiteral("Cue %1 does not exist.").arg(row + 1));
+    return true;
 }
 
 } // namespace
 
 bool makeRoomForInsert(CueFile& file, int row, QString* error) {
-    if (!checkOpen(file, error))
-        return false;
-    if (row < 0 || row > file.count())
-        return fail(error, QStringLiteral("Cue %1 does not exist.").arg(row + 1));
-    return moveLater(
-        file, row,
-        [row](CueRecord& rec) {
-            if (crossFadingSound(rec) && rec.integer(Field::XFadeCue) > row)
-                rec.setInteger(Field::XFadeCue, rec.integer(Field::XFadeCue) + 1);
-            const QString type = rec.text(Field::CueType);
-            double v = 0;
-            if (fileNameNumber(rec, v) && type != CueCode::Midi && type != QLatin1String("0") &&
-                type != CueCode::Lighting && type != CueCode::Mixer && v > row)
-                shiftFileName(rec, v, +1);
-            if (timeLineOn(rec) && rec.integer(Field::TriggerCue) > row)
-                rec.setInteger(Field::TriggerCue, rec.integer(Field::TriggerCue) + 1);
-        },
-        error);
+    return editShow(file, error, [&](Records& recs) {
+        if (!checkInsertRow(recs, row, error))
+            return false;
+        shiftForInsert(recs, row);
+        return true;
+    });
+}
+
+bool insertCue(CueFile& file, int row, const CueRecord& record, QString* error) {
+    return editShow(file, error, [&](Records& recs) {
+        if (!checkInsertRow(recs, row, error))
+            return false;
+        shiftForInsert(recs, row);
+        if (row == static_cast<int>(recs.size()))
+            recs.push_back(record);
+        else
+            recs[row] = record;
+        return true;
+    });
+}
+
+bool appendCues(CueFile& file, const std::vector<CueRecord>& records, QString* error) {
+    return editShow(file, error, [&](Records& recs) {
+        recs.insert(recs.end(), records.begin(), records.end());
+        return true;
+    });
 }
 
 bool deleteCue(CueFile& file, int row, QString* error) {
-    if (!checkOpen(file, error))
-        return false;
     const int n = row + 1; // the deleted cue's number
-    return removeRecord(
-        file, row,
-        [n](CueRecord& rec) {
-            if (crossFadingSound(rec) && rec.integer(Field::XFadeCue) >= n)
-                rec.setInteger(Field::XFadeCue, rec.integer(Field::XFadeCue) - 1);
-            const QString type = rec.text(Field::CueType);
-            double v = 0;
-            if (fileNameNumber(rec, v) && type != CueCode::Midi && type != CueCode::Mixer && v >= n)
-                shiftFileName(rec, v, -1);
-            if (timeLineOn(rec) && rec.integer(Field::TriggerCue) >= n)
-                rec.setInteger(Field::TriggerCue, rec.integer(Field::TriggerCue) - 1);
-        },
-        error);
-}
-
-bool deleteCueRange(CueFile& file, int first, int last, QString* error) {
-    if (!checkOpen(file, error))
-        return false;
-    if (first < 0 || last < first || last >= file.count())
-        return fail(error,
-                    QStringLiteral("Cues %1 to %2 do not exist.").arg(first + 1).arg(last + 1));
-    for (int i = last; i >= first; --i) {
-        const int d = i + 1;
-        const bool ok = removeRecord(
-            file, i,
-            [d](CueRecord& rec) {
-                if (crossFadingSound(rec) && rec.integer(Field::XFadeCue) > d)
+    return editShow(file, error, [&](Records& recs) {
+        return removeRecord(
+            recs, row,
+            [n](CueRecord& rec) {
+                if (crossFadingSound(rec) && rec.integer(Field::XFadeCue) >= n)
                     rec.setInteger(Field::XFadeCue, rec.integer(Field::XFadeCue) - 1);
+                const QString type = rec.text(Field::CueType);
                 double v = 0;
-                if (fileNameNumber(rec, v) && rec.text(Field::CueType) != CueCode::Midi && v >= d)
+                if (fileNameNumber(rec, v) && type != CueCode::Midi && type != CueCode::Mixer &&
+                    v >= n)
                     shiftFileName(rec, v, -1);
-                if (timeLineOn(rec) && rec.integer(Field::TriggerCue) >= d)
+                if (timeLineOn(rec) && rec.integer(Field::TriggerCue) >= n)
                     rec.setInteger(Field::TriggerCue, rec.integer(Field::TriggerCue) - 1);
             },
             error);
-        if (!ok)
-            return false;
-    }
-    return true;
+    });
+}
+
+bool deleteCueRange(CueFile& file, int first, int last, QString* error) {
+    return editShow(file, error, [&](Records& recs) {
+        if (first < 0 || last < first || last >= static_cast<int>(recs.size()))
+            return fail(error,
+                        QStringLiteral("Cues %1 to %2 do not exist.").arg(first + 1).arg(last + 1));
+        for (int i = last; i >= first; --i) {
+            const int d = i + 1;
+            removeRecord(
+                recs, i,
+                [d](CueRecord& rec) {
+                    if (crossFadingSound(rec) && rec.integer(Field::XFadeCue) > d)
+                        rec.setInteger(Field::XFadeCue, rec.integer(Field::XFadeCue) - 1);
+                    double v = 0;
+                    if (fileNameNumber(rec, v) && rec.text(Field::CueType) != CueCode::Midi &&
+                        v >= d)
+                        shiftFileName(rec, v, -1);
+                    if (timeLineOn(rec) && rec.integer(Field::TriggerCue) >= d)
+                        rec.setInteger(Field::TriggerCue, rec.integer(Field::TriggerCue) - 1);
+                },
+                error);
+        }
+        return true;
+    });
 }
 
 QString scratchpadTooSmallMessage(int rows) {
@@ -198,14 +238,24 @@ bool pasteCues(CueFile& file, Scratchpad& pad, int afterRow, QString* error) {
         if (timeLineOn(rec) && rec.integer(Field::TriggerCue) > at)
             rec.setInteger(Field::TriggerCue, rec.integer(Field::TriggerCue) + 1);
     };
-    if (range) {
-        for (int k = pad.count - 1; k >= 0; --k)
-            if (!moveLater(file, at, adjust, error) || !file.write(at, pad.records[k], error))
-                return false;
-        pad.rangeCopied = false;
+    auto pasteOne = [&](Records& recs, const CueRecord& rec) {
+        moveLater(recs, at, adjust);
+        if (at == static_cast<int>(recs.size()))
+            recs.push_back(rec);
+        else
+            recs[at] = rec;
+    };
+    const bool ok = editShow(file, error, [&](Records& recs) {
+        if (range)
+            for (int k = pad.count - 1; k >= 0; --k)
+                pasteOne(recs, pad.records[k]);
+        else
+            pasteOne(recs, pad.single);
         return true;
-    }
-    return moveLater(file, at, adjust, error) && file.write(at, pad.single, error);
+    });
+    if (ok && range)
+        pad.rangeCopied = false;
+    return ok;
 }
 
 QString cueCallKind(const CueRecord& record) {
@@ -225,25 +275,19 @@ QString renumberedDescription(const QString& description, const QString& call) {
 }
 
 bool renumberCueCalls(CueFile& file, int step, QString* error) {
-    if (!checkOpen(file, error))
-        return false;
-    int video = step, command = step, sound = step;
-    CueRecord rec;
-    const int n = file.count();
-    for (int i = 0; i < n; ++i) {
-        if (!file.read(i, rec, error))
-            return false;
-        const QString kind = cueCallKind(rec);
-        int& counter = kind == QLatin1String("V")   ? video
-                       : kind == QLatin1String("C") ? command
-                                                    : sound;
-        rec.setText(Field::Description, renumberedDescription(rec.text(Field::Description),
-                                                              kind + QString::number(counter)));
-        counter += step;
-        if (!file.write(i, rec, error))
-            return false;
-    }
-    return true;
+    return editShow(file, error, [&](Records& recs) {
+        int video = step, command = step, sound = step;
+        for (CueRecord& rec : recs) {
+            const QString kind = cueCallKind(rec);
+            int& counter = kind == QLatin1String("V")   ? video
+                           : kind == QLatin1String("C") ? command
+                                                        : sound;
+            rec.setText(Field::Description, renumberedDescription(rec.text(Field::Description),
+                                                                  kind + QString::number(counter)));
+            counter += step;
+        }
+        return true;
+    });
 }
 
 QString nextCueCall(const QString& lastDescription, int recordCount, int step) {

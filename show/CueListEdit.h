@@ -8,11 +8,13 @@
 // Sound cue, and TriggerCue of a Time Line cue. Each command adjusts them
 // under its own conditions, kept as the cue file's users expect them.
 //
-// Every record is written whole, so a record on disk is either the old one or
-// the complete new one. An I/O error ends the command with its text; records
-// moved before it stay moved.
+// Each command that changes the show works on all its records in memory and
+// writes the result as a new file that replaces the old one once complete
+// (CueFile::replaceAll): the show on disk is always the old one or the new
+// one, and a failed write ends the command with its text and the old show.
 #include <array>
 #include <QString>
+#include <vector>
 
 #include "show/CueFile.h"
 #include "show/CueRecord.h"
@@ -35,6 +37,10 @@ struct Scratchpad {
 // first, leaving `row` free (it still holds the old record) for the new cue.
 // row == count appends nothing and succeeds.
 bool makeRoomForInsert(CueFile& file, int row, QString* error = nullptr);
+// Insert as one change: the room is made and `record` written into it.
+bool insertCue(CueFile& file, int row, const CueRecord& record, QString* error = nullptr);
+// Appends several records as one change (a cue and its control cue).
+bool appendCues(CueFile& file, const std::vector<CueRecord>& records, QString* error = nullptr);
 
 // Delete one cue: later records move one place earlier and the file is
 // truncated after the last one.

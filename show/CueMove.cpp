@@ -42,10 +42,11 @@ bool swapCues(CueFile& file, int first, QString* error) {
     std::vector<CueRecord> records;
     if (!file.readAll(records, error))
         return false;
+    // Both records and the reference that follows them change in one
+    // rewrite of the show, never one record at a time.
     for (const auto& [index, record] : planSwap(records, first))
-        if (!file.write(index, record, error))
-            return false;
-    return true;
+        records[index] = record;
+    return file.replaceAll(records, error);
 }
 
 bool moveCueUp(CueFile& file, int k, QString* error) {

@@ -23,7 +23,7 @@ namespace tessaly::show {
 // Empty when `first` has no partner.
 std::vector<std::pair<int, CueRecord>> planSwap(const std::vector<CueRecord>& records, int first);
 
-// Applies planSwap to the open file. Every record is written whole.
+// Applies planSwap to the open file as one rewrite of the show.
 bool swapCues(CueFile& file, int first, QString* error = nullptr);
 // Movecueup(k): exchanges k - 1 and k. Movecuedown(k): exchanges k and k + 1.
 bool moveCueUp(CueFile& file, int k, QString* error = nullptr);

@@ -1,5 +1,6 @@
 #include "show/CueTable.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Helpers.h"
@@ -99,6 +100,23 @@ void CueTable::setRowFromRecord(int i, const CueRecord& rec, const RowContext& c
         facts_.hasVideoCues = true;
     if (type == CueCode::SecondaryVideo)
         facts_.hasSecondaryVideoCues = true;
+
+    // Levels, equaliser, reverb and tempo beyond their ranges (a damaged or
+    // hand-made file) are brought to the nearest value a cue can have, so
+    // they never reach the speakers louder than the sliders allow.
+    auto clampTo = [&](Field f, int lo, int hi) {
+        row.cols[fieldDef(f).column] = QString::number(std::clamp(rec.integer(f), lo, hi));
+    };
+    for (Field f : {Field::LeftLevel, Field::RightLevel, Field::EndLeftLevel, Field::EndRightLevel})
+        clampTo(f, 0, 100);
+    for (Field f : {Field::Eq80, Field::Eq250, Field::Eq1000, Field::Eq4000, Field::Eq8000})
+        clampTo(f, -15, 15);
+    clampTo(Field::ReverbMix, -20, 0);
+    clampTo(Field::ReverbTime, 0, 3000);
+    if (isVideoCode(type))
+        clampTo(Field::Speed, -100, 100); // playback speed
+    else
+        clampTo(Field::Speed, -25, 25); // tempo
 
     QString& file = row.cols[Col::FileName];
     if (type == CueCode::NetworkVideo && !IsNumeric(file) && file.mid(1, 1) != QLatin1String(":"))

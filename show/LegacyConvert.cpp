@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <vector>
 
-#include "core/Wait.h"
+#include "core/Helpers.h"
 #include "show/CueFile.h"
 
 namespace tessaly::show {
@@ -47,28 +47,13 @@ bool convertLegacyCueFile(const QString& path, QString* error) {
         r.setFlag(Field::Mask, false);
     }
 
-    const QString folder = QFileInfo(path).absolutePath();
-    const QString update = QDir(folder).filePath(QStringLiteral("Update.cue"));
-    if (!writeAllRecords(update, records, error)) {
-        QFile::remove(update);
+    // The old file is kept first, then the new one takes the show's name.
+    // Each is written whole under a temporary name of its own and renamed into
+    // place, so no other file in the folder is touched, and a failure (a full
+    // disk) leaves the show's file as it was.
+    if (!CopyFileTo(path, legacyCopyName(path), error))
         return false;
-    }
-    Wait(50);
-    const QString kept = legacyCopyName(path);
-    QFile::remove(kept);
-    if (!QFile::rename(path, kept)) {
-        if (error)
-            *error = QStringLiteral("Cannot rename %1 to %2").arg(path, kept);
-        QFile::remove(update);
-        return false;
-    }
-    if (!QFile::rename(update, path)) {
-        QFile::rename(kept, path); // put the old file back
-        if (error)
-            *error = QStringLiteral("Cannot rename %1 to %2").arg(update, path);
-        return false;
-    }
-    return true;
+    return writeAllRecords(path, records, error);
 }
 
 } // namespace tessaly::show

@@ -7,7 +7,8 @@
 namespace tessaly::show {
 
 // Converts the 380-byte file at `path`. The new file is complete on disk
-// before anything is renamed; on failure the old file is left untouched.
+// before it replaces the old one; on failure the file at `path` is left
+// untouched and `error` says why.
 bool convertLegacyCueFile(const QString& path, QString* error = nullptr);
 
 // Name of the kept copy: the cue file's name with the extension ".313".

@@ -40,6 +40,7 @@ void Show::readCues(const ReadHooks& hooks, int settleMs) {
         bool& flag;
         ~Done() { flag = false; }
     } done{reading_};
+    loaded_ = false;
 
     // 2. Missing file.
     if (path_.isEmpty() || !QFileInfo(path_).isFile()) {
@@ -66,28 +67,60 @@ void Show::readCues(const ReadHooks& hooks, int settleMs) {
         return;
     }
     QCoreApplication::processEvents();
+    // The program began to close while events ran: nothing more is read.
+    if (applicationTerminating()) {
+        file_.close();
+        return;
+    }
 
     const qint64 size = QFileInfo(path_).size();
+    // A file that is not a show is reported and left on disk as it is.
+    auto refuse = [&](const QString& text) {
+        file_.close();
+        tell(kLoadTitle, text, MsgKind::Error);
+        path_.clear();
+        call(hooks.captionChanged);
+    };
+    auto tooMany = [&](qint64 records) {
+        refuse(QStringLiteral("The Cue file holds %1 cues, more than the %2 a show can have. It "
+                              "has not been opened and is left as it is.")
+                   .arg(records)
+                   .arg(kMaxCues));
+    };
+    // Converts the earlier layout; false (said to the operator) when the file
+    // could not be converted, which leaves it untouched and unread.
     auto convertLegacy = [&]() {
         file_.close();
+        if (size / kLegacyRecordSize > kMaxCues) {
+            tooMany(size / kLegacyRecordSize);
+            return false;
+        }
         QString why;
-        if (!convertLegacyCueFile(path_, &why))
-            Log(QStringLiteral("Cue file conversion failed: ") + why);
+        if (!convertLegacyCueFile(path_, &why)) {
+            if (logLevel() > 0)
+                Log(QStringLiteral("Cue file conversion failed: ") + why);
+            tell(QStringLiteral("Tessaly file update problem"),
+                 QStringLiteral("Cue file is from an earlier version and could not be "
+                                "updated:\n\r%1\n\rIt has been left as it was.")
+                     .arg(why),
+                 MsgKind::Error);
+            return false;
+        }
         tell(QStringLiteral("Tessaly file updated"),
              QStringLiteral("Cue file was from an earlier version. It has been updated.\n\rYou may "
                             "want to edit each cue to check."),
              MsgKind::Information);
-        file_.open(path_, &why);
+        if (!file_.open(path_, &why)) {
+            tell(kLoadTitle, why, MsgKind::Error);
+            return false;
+        }
+        return true;
     };
 
-    // 4. No cues. A single record of the earlier 380-byte layout is shorter
-    // than one record and is converted rather than deleted.
+    // 4. No cues: an empty file is deleted (a new show starts from nothing);
+    // anything else too short to hold one cue is not a cue file.
     int count = file_.count();
-    if (count < 1 && size >= kLegacyRecordSize) {
-        convertLegacy();
-        count = file_.count();
-    }
-    if (count < 1) {
+    if (size == 0) {
         call(hooks.beginTableChange);
         table_.clear();
         call(hooks.endTableChange);
@@ -101,21 +134,41 @@ void Show::readCues(const ReadHooks& hooks, int settleMs) {
         call(hooks.captionChanged);
         return;
     }
+    if (size < kLegacyRecordSize) {
+        call(hooks.beginTableChange);
+        table_.clear();
+        call(hooks.endTableChange);
+        refuse(QStringLiteral("The Cue file has no cues! %1 is not a cue file (%2 bytes, less "
+                              "than one cue). It has been left as it is.")
+                   .arg(QFileInfo(path_).fileName())
+                   .arg(size));
+        return;
+    }
+    if (count > kMaxCues) {
+        tooMany(count);
+        return;
+    }
 
-    // 5. The earlier layout shows itself in record 0's start time. The power
+    // 5. The earlier layout shows itself in record 0's start time, or in a
+    // file shorter than one record that holds one earlier record. The power
     // cue sits at the same place in both layouts, so a file that fails the
     // version check (step 6) is rejected before anything converts it.
     CueRecord first;
-    bool formatOk = file_.read(0, first, &error);
+    bool legacy = count < 1;
+    bool formatOk = legacy ? readLeadingBytes(first) : file_.read(0, first, &error);
     auto versionOk = [&] {
         const QString power = first.text(Field::PowerCue);
         return power.isEmpty() || QStringLiteral("1234").contains(power[0]);
     };
     if (formatOk && versionOk()) {
-        const double start = first.real(Field::StartTime);
-        formatOk = std::isfinite(start); // a start time that cannot be shown: rejected
-        if (formatOk && FormatGeneral(start).contains(QLatin1Char('E'))) {
-            convertLegacy();
+        if (!legacy) {
+            const double start = first.real(Field::StartTime);
+            formatOk = std::isfinite(start); // a start time that cannot be shown: rejected
+            legacy = formatOk && FormatGeneral(start).contains(QLatin1Char('E'));
+        }
+        if (legacy) {
+            if (!convertLegacy())
+                return;
             count = file_.count();
             formatOk = count > 0 && file_.read(0, first, &error);
         }
@@ -133,20 +186,32 @@ void Show::readCues(const ReadHooks& hooks, int settleMs) {
     }
 
     // 7.-9. Rebuild the table record by record.
+    std::vector<CueRecord> records;
+    if (!file_.readAll(records, &error)) {
+        file_.close();
+        tell(kLoadTitle, error, MsgKind::Error);
+        return;
+    }
     call(hooks.beginTableChange);
     table_.beginRebuild(count);
     const RowContext ctx{folder(), logLevel() > 0};
-    std::vector<CueRecord> records;
-    if (!file_.readAll(records, &error))
-        Log(error);
+    bool closing = false;
     for (int i = 0; i < static_cast<int>(records.size()) && i < count; ++i) {
         const CueRecord& rec = records[i];
         table_.setRowFromRecord(i, rec, ctx);
         call(hooks.offerMasterLevel, rec.integer(Field::MasterLevel));
         if (!checkMissingFile(i, hooks))
             break;
+        // A question lets events run; the program may have begun to close.
+        if ((closing = applicationTerminating()))
+            break;
     }
     call(hooks.endTableChange);
+    if (closing) {
+        file_.close();
+        return;
+    }
+    loaded_ = true;
 
     // 10. Video players and the blackout screen.
     call(hooks.startVideoPlayers, table_.facts());
@@ -156,6 +221,14 @@ void Show::readCues(const ReadHooks& hooks, int settleMs) {
     call(hooks.finished);
     loadFinished_ = true;
     call(hooks.captionChanged);
+}
+
+bool Show::readLeadingBytes(CueRecord& record) const {
+    QFile f(path_);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 n = f.read(reinterpret_cast<char*>(record.bytes().data()), kRecordSize);
+    return n >= kLegacyRecordSize;
 }
 
 bool Show::checkMissingFile(int i, const ReadHooks&) {

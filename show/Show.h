@@ -24,6 +24,9 @@ struct ReadHooks {
     std::function<void()> captionChanged;                    // the current file changed
 };
 
+// A show holds at most this many cues; a larger file is refused unread.
+constexpr int kMaxCues = 100000;
+
 class Show {
 public:
     Show();
@@ -40,6 +43,10 @@ public:
     QString folder() const;
     bool reading() const { return reading_; }
     bool loadFinished() const { return loadFinished_; }
+    // The current cue file was read into the table whole. Only such a file
+    // is ever backed up: a show that did not load (another version, damage,
+    // a failed conversion) never replaces a good copy.
+    bool loaded() const { return loaded_; }
 
     // Opens the current cue file and rebuilds the table from it. The read
     // ends by letting events run for settleMs (players and views catch up).
@@ -50,6 +57,8 @@ public:
 
 private:
     bool checkMissingFile(int row, const ReadHooks& hooks);
+    // The first record's bytes of a file too short for one whole record.
+    bool readLeadingBytes(CueRecord& record) const;
 
     CueTable table_;
     CueFile file_;
@@ -58,6 +67,7 @@ private:
     QString programFolder_;
     bool reading_ = false;
     bool loadFinished_ = false;
+    bool loaded_ = false;
     bool stopChecking_ = false;
 };
 

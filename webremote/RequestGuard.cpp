@@ -31,9 +31,18 @@ public:
         idle_.setSingleShot(true);
         idle_.setInterval(limits.idleTimeoutMs);
         connect(&idle_, &QTimer::timeout, s, &QTcpSocket::abort);
+        // The first request's head is due from the moment of connecting, a
+        // later one's from its first byte; trickling bytes do not extend it.
+        headerDue_.setSingleShot(true);
+        headerDue_.setInterval(limits.headerTimeoutMs);
+        connect(&headerDue_, &QTimer::timeout, this, [this] {
+            refused_ = true;
+            closeWith(socket_, "408 Request Timeout");
+        });
         connect(s, &QTcpSocket::readyRead, this, &ConnectionWatch::onReadyRead);
         connect(s, &QTcpSocket::bytesWritten, this, [this] { idle_.start(); });
         idle_.start();
+        headerDue_.start();
     }
 
 private:
@@ -44,8 +53,15 @@ private:
             return;
         }
         const QByteArray seen = socket_->peek(socket_->bytesAvailable());
+        const bool wasInHeader = scanner_.inHeader() || firstRequest_;
         const auto verdict = scanner_.feed(seen);
         if (verdict == RequestScanner::Verdict::Ok) {
+            if (!scanner_.inHeader()) {
+                headerDue_.stop();
+                firstRequest_ = false;
+            } else if (!wasInHeader) {
+                headerDue_.start();
+            }
             // The HTTP server keeps every connection open; once it has
             // answered (it does so in its own readyRead slot, after this
             // one), end the connection the client asked to end. Pending
@@ -62,6 +78,8 @@ private:
     QTcpSocket* socket_;
     RequestScanner scanner_;
     QTimer idle_;
+    QTimer headerDue_;
+    bool firstRequest_ = true;
     bool refused_ = false;
 };
 } // namespace

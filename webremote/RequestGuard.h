@@ -2,7 +2,9 @@
 // The listening socket of the page server. It hands each connection on to
 // the HTTP server only after putting a watch on it: a RequestScanner sees
 // the bytes first and answers refused requests itself, idle connections are
-// closed, and connections above the limit get "503 Service Unavailable".
+// closed, a request whose head is not complete within its deadline gets
+// "408 Request Timeout", and connections above the limit get "503 Service
+// Unavailable".
 #include <QTcpServer>
 
 #include "webremote/RequestScanner.h"

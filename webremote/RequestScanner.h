@@ -13,6 +13,9 @@ struct RequestLimits {
     qint64 maxBodyBytes = 4 * 1024;
     int maxConnections = 64; // open HTTP connections at once
     int idleTimeoutMs = 30'000;
+    // A request's whole head (request line and headers) must arrive within
+    // this, however steadily its bytes trickle in.
+    int headerTimeoutMs = 10'000;
 };
 
 class RequestScanner {
@@ -28,6 +31,8 @@ public:
     // True once a complete request header asked for the connection to end
     // after its answer ("Connection: close", or HTTP/1.0 without keep-alive).
     bool closeRequested() const { return closeRequested_; }
+    // True while a request's head has begun and is not complete.
+    bool inHeader() const { return !header_.isEmpty(); }
 
     // Status line of the refusal for a verdict, e.g. "413 Content Too Large".
     static QByteArray statusFor(Verdict v);

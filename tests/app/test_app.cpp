@@ -79,6 +79,89 @@ TEST(AppSettings, ShutdownRoundTripAndItsExceptions) {
     EXPECT_EQ(ini.readInteger("Settings", "Top", 0), 11);
 }
 
+// Numbers beyond their sane range take their defaults: a huge window or
+// buffer would fail the start, a window off every screen would be lost.
+TEST(AppSettings, NumbersOutsideTheirRangeTakeTheirDefaults) {
+    const AppSettings d;
+    const struct {
+        const char* key;
+        const char* value;
+        int AppSettings::*field;
+        int expected;
+    } cases[] = {
+        {"BufferLen", "2147483647", &AppSettings::bufferLen, d.bufferLen},
+        {"BufferLen", "0", &AppSettings::bufferLen, 0}, // 0: the device's own buffer
+        {"BufferLen", "5000", &AppSettings::bufferLen, 5000},
+        {"BumpWait", "0", &AppSettings::bumpWait, d.bumpWait},
+        {"FadeDur", "-5", &AppSettings::fadeDur, d.fadeDur},
+        {"CueVolume", "101", &AppSettings::cueVolume, d.cueVolume},
+        {"MasterLevel", "-2147483648", &AppSettings::masterLevel, d.masterLevel},
+        {"Runmode", "6", &AppSettings::runMode, d.runMode},
+        {"VolumeCurve", "3", &AppSettings::volumeCurve, d.volumeCurve},
+        {"Device", "0", &AppSettings::device, d.device},
+        {"MidiChannel", "17", &AppSettings::midiChannel, d.midiChannel},
+        {"OSCListen", "65536", &AppSettings::oscListen, d.oscListen},
+        {"OSCListen", "0", &AppSettings::oscListen, 0}, // any free port
+        {"NetPort", "65535", &AppSettings::netPort, d.netPort},
+        {"MRUMax", "100000", &AppSettings::mruMax, d.mruMax},
+        {"AutoIncVal", "0", &AppSettings::autoIncVal, d.autoIncVal},
+        {"Mixer End", "33", &AppSettings::mixerEnd, d.mixerEnd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        IniFile ini;
+        ini.writeString("Settings", c.key, c.value);
+        AppSettings s;
+        s.load(ini);
+        EXPECT_EQ(s.*c.field, c.expected);
+    }
+
+    const QList<QRect> screens = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    const struct {
+        int left, top, width, height;
+        bool sizeKept, placeKept;
+    } windows[] = {
+        {100, 100, 1000, 700, true, true},
+        {2000, 50, 1100, 720, true, true},               // on the second screen
+        {1800, 100, 3000, 900, true, true},              // across both
+        {100, 100, 100000, 100000, false, true},         // larger than every screen
+        {100, 100, 2147483647, 2147483647, false, true}, // and would overflow
+        {5000, 100, 800, 600, true, false},              // right of every screen
+        {100, -500, 800, 600, true, false},              // title bar above them
+        {2147483647, 2147483647, 800, 600, true, false}, // far away
+        {-2147483647 - 1, 0, 800, 600, true, false},
+        {100, 100, 0, -5, false, true},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(QStringLiteral("%1,%2 %3x%4")
+                         .arg(w.left)
+                         .arg(w.top)
+                         .arg(w.width)
+                         .arg(w.height)
+                         .toStdString());
+        AppSettings s;
+        s.left = w.left;
+        s.top = w.top;
+        s.width = w.width;
+        s.height = w.height;
+        s.fitToScreens(screens);
+        EXPECT_EQ(s.width, w.sizeKept ? w.width : d.width);
+        EXPECT_EQ(s.height, w.sizeKept ? w.height : d.height);
+        EXPECT_EQ(s.left, w.placeKept ? w.left : d.left);
+        EXPECT_EQ(s.top, w.placeKept ? w.top : d.top);
+    }
+    AppSettings edit;
+    edit.editTop = 3000;
+    edit.editLeft = 40;
+    edit.fitToScreens(screens);
+    EXPECT_EQ(edit.editTop, -1); // placed beside the main window again
+    EXPECT_EQ(edit.editLeft, -1);
+    AppSettings noScreens;
+    noScreens.width = 100000;
+    noScreens.fitToScreens({});
+    EXPECT_EQ(noScreens.width, d.width);
+}
+
 TEST(CommandLine, OptionsAndCueFileResolution) {
     const CommandLine cl = parseCommandLine({"tessaly", "--settings", "/x/t.ini", "--audio",
                                              "wav:/tmp/c.wav,8", "--batch", "show.cue"});

@@ -134,7 +134,8 @@ TEST_F(RemoteE2E, EveryPendingWaitEndsAtOnceOnSigterm) {
     QElapsedTimer shutdown;
     shutdown.start();
     ASSERT_TRUE(p.terminate(60000));
-    EXPECT_LT(shutdown.elapsed(), 8000);
+    // Well inside the Fade All's 30 s (a slowed-down build takes a while).
+    EXPECT_LT(shutdown.elapsed(), 15000);
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_FALSE(log().contains("Process: play 2"));

@@ -1,7 +1,8 @@
-// Remote errors in the operator's real window (not in batch mode, so message
-// boxes would be real and modal): a command that is not understood, sent by
-// anyone on the network, must not take the operator's next Play key. It
-// shows as a notice in the window and in the log, and the Play key plays.
+// Remote commands in the operator's real window (not in batch mode, so
+// message boxes would be real and modal): a command that is not understood,
+// sent by anyone on the network, must not take the operator's next Play key
+// (it shows as a notice in the window and in the log), and File > Exit ends
+// the program at once whatever remote commands wait for.
 #include <gtest/gtest.h>
 #include <QUdpSocket>
 
@@ -11,7 +12,7 @@
 using namespace tessaly;
 using namespace tessaly::test;
 
-TEST(RemoteErrorInTheWindow, AStrayCommandDoesNotTakeThePlayKey) {
+TEST(RemoteInTheWindow, AStrayCommandDoesNotTakeThePlayKey) {
     VirtualDisplay x;
     QString error;
     if (!x.start(&error))
@@ -61,4 +62,58 @@ TEST(RemoteErrorInTheWindow, AStrayCommandDoesNotTakeThePlayKey) {
     audio::WavData heard;
     ASSERT_TRUE(audio::readWav(show.capture.toStdString(), heard));
     EXPECT_EQ(toneRuns(heard, 440).starts.size(), 1u);
+}
+
+// File > Exit while remote commands wait (a Fade All inside its 30 s wait,
+// a packet's rest waiting for the done flag): the program ends at once.
+TEST(RemoteInTheWindow, ExitEndsEveryPendingWaitAtOnce) {
+    VirtualDisplay x;
+    QString error;
+    if (!x.start(&error))
+        GTEST_SKIP() << error.toStdString();
+    ToneShow show({{"One", 440, 3}, {"Two", 660, 3}});
+    quint16 port = 0;
+    {
+        QUdpSocket probe;
+        probe.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress);
+        port = probe.localPort();
+    }
+    show.setting(QStringLiteral("OSCListen"), QString::number(port));
+    show.setting(QStringLiteral("FadeDur"), QStringLiteral("300"));
+    TessalyProcess p({QStringLiteral("--settings"), show.ini, QStringLiteral("--audio"),
+                      QStringLiteral("wav:") + show.capture, show.cueFile});
+    p.setDisplay(x.display());
+    ASSERT_TRUE(p.start());
+    QString out;
+    ASSERT_EQ(x.xdotool({"search", "--sync", "--name", "Tessaly Premium Plus - using"}, &out), 0);
+    const QString window = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
+    ASSERT_TRUE(
+        p.waitFor([&] { return show.logCount(QStringLiteral("Parsing Cue 1")) > 0; }, 15000))
+        << p.stderrText().toStdString();
+    x.xdotool({"mousemove", "--window", window, "600", "20"});
+    ASSERT_EQ(x.xdotool({"windowfocus", "--sync", window}), 0);
+    QThread::msleep(700);
+
+    QUdpSocket sender;
+    auto send = [&](const QString& address, const QString& text) {
+        remote::TOSCMessage m(address);
+        m.AddString(text);
+        sender.writeDatagram(m.ToOSCBytes(), QHostAddress::LocalHost, port);
+    };
+    send(QStringLiteral("/vxsound"),
+         QStringLiteral("move+") + QChar(30) + QStringLiteral("play 2"));
+    send(QStringLiteral("/vxsound/fade"), QString());
+    ASSERT_TRUE(
+        p.waitFor([&] { return show.logCount(QStringLiteral("Process: fade")) > 0; }, 10000));
+    QThread::msleep(300);
+    QElapsedTimer exit;
+    exit.start();
+    // The File menu by the mouse, then its "&Exit".
+    x.xdotool({"mousemove", "--window", window, "20", "8", "click", "1"});
+    QThread::msleep(500);
+    x.xdotool({"key", "e"});
+    ASSERT_TRUE(p.waitForExit(20000)) << show.log().toStdString();
+    EXPECT_LT(exit.elapsed(), 15000);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(show.logCount(QStringLiteral("Process: play 2")), 0);
 }

@@ -1,7 +1,9 @@
 // The real tessaly binary: version, start-up on a show, orderly shutdown on
 // SIGTERM, the single-instance guard and damaged files in batch mode.
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -116,5 +118,42 @@ TEST_F(StartupTest, DamagedAndMissingFilesAreReportedAndTheProgramRuns) {
             EXPECT_EQ(test::readFile(path), c.bytes); // never changed
             EXPECT_FALSE(QFileInfo::exists(dir.filePath("text.313")));
         }
+    }
+}
+
+// Huge numbers in the settings file: the program starts, its sound device
+// runs, the show opens and it shuts down in order, writing sane values back.
+TEST_F(StartupTest, HugeNumbersInTheSettingsFileTakeTheirDefaults) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> keys;
+    } cases[] = {
+        {"huge window", {{"Width", "100000"}, {"Height", "100000"}}},
+        {"largest window", {{"Width", "2147483647"}, {"Height", "2147483647"}}},
+        {"far away", {{"Top", "2147483647"}, {"Left", "-2147483648"}}},
+        {"huge buffer", {{"BufferLen", "2147483647"}, {"BumpWait", "0"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IniFile settings(ini);
+        for (const auto& [key, value] : c.keys)
+            settings.writeString("Settings", key, value);
+        settings.writeString("CueFile", "Last", "");
+        ASSERT_TRUE(settings.save());
+        const QString wav = dir.filePath("capture.wav");
+        QFile::remove(wav);
+        TessalyProcess p({"--batch", "--audio", "wav:" + wav, "--settings", ini, cue});
+        ASSERT_TRUE(p.start());
+        EXPECT_TRUE(
+            p.waitFor([&] { return showOpened(cue) && QFileInfo(wav).size() > 44100; }, 20000))
+            << p.stderrText().toStdString();
+        ASSERT_TRUE(p.terminate(20000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0) << p.stderrText().toStdString();
+        const IniFile after(ini);
+        EXPECT_LE(after.readInteger("Settings", "Width", 0), 16384);
+        EXPECT_LE(after.readInteger("Settings", "Height", 0), 16384);
+        EXPECT_LE(std::abs(after.readInteger("Settings", "Top", 0)), 16384);
+        EXPECT_LE(std::abs(after.readInteger("Settings", "Left", 0)), 16384);
     }
 }

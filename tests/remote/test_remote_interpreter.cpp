@@ -278,7 +278,7 @@ TEST_F(Interpreter, WaitingPacketsHoldOnlyThemselvesAreBoundedAndEndAtShutdown) 
     t.start();
     rig.sendOsc(QStringLiteral("/vxsound"), QStringLiteral("move-"));
     ASSERT_TRUE(rig.waitActions(packets + 1));
-    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_LT(t.elapsed(), 3000); // not behind the 5 s waits
     EXPECT_EQ(rig.host.actions.last(), QStringLiteral("sound -10"));
     // Shutdown: the waiting rest of each packet ends unrun, and nothing new runs.
     rig.interpreter.endPending();

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "show/LegacyConvert.h"
 #include "show/Show.h"
 #include "support/CueFixtures.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScriptedPrompter.h"
 
 using namespace tessaly;
@@ -71,6 +73,52 @@ TEST_F(ReadCuesTest, MissingAndEmptyFiles) {
     EXPECT_FALSE(show.loadFinished());
     EXPECT_TRUE(show.path().isEmpty());
     EXPECT_EQ(show.table().rowCount(), 0);
+}
+
+// A file that holds anything is never deleted: shorter than one cue it is
+// not a cue file, beyond the largest show it is refused unread.
+TEST_F(ReadCuesTest, FilesThatAreNotShowsAreReportedAndLeftAlone) {
+    struct Case {
+        const char* name;
+        qint64 size;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"short.cue", 200,
+         "The Cue file has no cues! short.cue is not a cue file (200 bytes, less than one cue). "
+         "It has been left as it is."},
+        {"almost.cue", 379,
+         "The Cue file has no cues! almost.cue is not a cue file (379 bytes, less than one cue). "
+         "It has been left as it is."},
+        {"huge.cue", qint64(kMaxCues + 1) * kRecordSize,
+         "The Cue file holds 100001 cues, more than the 100000 a show can have. It has not been "
+         "opened and is left as it is."},
+    };
+    const QString good = file("good.cue");
+    ASSERT_TRUE(test::writeFile(good, RawRecord::sound("One", "a.wav").b));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        read(good);
+        ASSERT_TRUE(show.loaded());
+        prompts.asked.clear();
+        const QString path = file(c.name);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(std::min<qint64>(c.size, 416), 'Z'));
+            ASSERT_TRUE(f.resize(c.size)); // sparse beyond the first bytes
+        }
+        read(path);
+        ASSERT_EQ(prompts.asked.size(), 1u);
+        EXPECT_EQ(prompts.asked[0].title, "Loading Cue File error");
+        EXPECT_EQ(prompts.asked[0].text, c.text);
+        EXPECT_EQ(QFileInfo(path).size(), c.size);
+        EXPECT_FALSE(show.loaded());
+        EXPECT_FALSE(show.loadFinished());
+        EXPECT_TRUE(show.path().isEmpty());
+        EXPECT_FALSE(show.file().isOpen());
+        QFile::remove(path);
+    }
 }
 
 TEST_F(ReadCuesTest, TrailingPartialRecordIsIgnored) {
@@ -136,6 +184,47 @@ TEST_F(ReadCuesTest, EarlierLayoutIsConvertedAndKeptAsDot313) {
     EXPECT_EQ(show.table().description(2), "Third");
     EXPECT_EQ(show.table().cell(Col::StopTime, 0), "0");
     EXPECT_FALSE(QFileInfo::exists(file("Update.cue")));
+}
+
+// Conversion never touches another show's files in the folder, and a
+// conversion that cannot be written (a full disk) is said and leaves the
+// file as it was, unread.
+TEST_F(ReadCuesTest, ConversionLeavesOtherFilesAndFailsCleanly) {
+    QByteArray old;
+    for (int i = 0; i < 40; ++i)
+        old += RawRecord::sound("Old", "a.wav").b.left(376) + QByteArray(4, '\0');
+    const QString path = file("old.cue");
+    const QByteArray other = RawRecord::sound("Another show", "a.wav").b;
+    ASSERT_TRUE(test::writeFile(file("Update.cue"), other));
+
+    // The disk holds the old file's size but not the converted one's.
+    ASSERT_TRUE(test::writeFile(path, old));
+    {
+        test::FileSizeLimit full(old.size() + 1000);
+        read(path);
+    }
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].title, "Tessaly file update problem");
+    EXPECT_TRUE(prompts.asked[0].text.startsWith(
+        "Cue file is from an earlier version and could not be updated:\n\r"))
+        << prompts.asked[0].text.toStdString();
+    EXPECT_TRUE(prompts.asked[0].text.endsWith("It has been left as it was."));
+    EXPECT_EQ(test::readFile(path), old);
+    EXPECT_FALSE(show.loaded());
+    EXPECT_FALSE(show.loadFinished());
+    EXPECT_EQ(show.table().rowCount(), 0);
+    EXPECT_FALSE(show.file().isOpen());
+
+    prompts.asked.clear();
+    read(path);
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].title, "Tessaly file updated");
+    EXPECT_EQ(show.table().rowCount(), 40);
+    EXPECT_EQ(test::readFile(file("Update.cue")), other);
+    EXPECT_EQ(test::readFile(legacyCopyName(path)), old);
+    // Nothing but the show, its kept copy, the other show and the sound.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name).join(' ').toStdString(),
+              "Update.cue a.wav old.313 old.cue");
 }
 
 TEST_F(ReadCuesTest, StartTimeInScientificRangeMeansEarlierLayout) {

@@ -1,5 +1,5 @@
 // Writes the small show the browser test plays through the real tessaly:
-// four Sound cues on one quiet tone. Usage: make_remote_show FOLDER
+// four Sound cues on one quiet tone, named with accents and symbols. Usage: make_remote_show FOLDER
 // (writes FOLDER/tone.wav and FOLDER/show.cue).
 #include <cstdio>
 #include <QDir>
@@ -24,7 +24,10 @@ int main(int argc, char** argv) {
     const QByteArray cues = test::joinRecords({
         test::RawRecord::sound("Q1-Preshow music", "tone.wav"),
         test::RawRecord::sound("Q2-House to half", "tone.wav"),
-        test::RawRecord::sound("Q3-Doors", "tone.wav"),
+        // "Q3-Überture – Café" in the cue file's code page (1252).
+        test::RawRecord::sound("Q3-\xDC"
+                               "berture \x96 Caf\xE9",
+                               "tone.wav"),
         test::RawRecord::sound("Q4-Storm & <rain>", "tone.wav"),
     });
     return test::writeFile(dir.filePath("show.cue"), cues) ? 0 : 1;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -163,6 +164,28 @@ TEST_F(VXPremoteTest, ServesManyBrowsersAtOnceAndTurnsAwayConnectionsAboveItsLim
     for (int tries = 0; tries < 40 && again.statusLine() != "HTTP/1.1 200 OK"; ++tries)
         again = get(port, "/");
     EXPECT_EQ(again.statusLine(), "HTTP/1.1 200 OK");
+}
+
+TEST_F(VXPremoteTest, AClientTricklingItsHeaderIsDroppedAtTheHeaderDeadline) {
+    // One header line a second: each line used to restart the idle time, so
+    // the connection held its place for ever.
+    QTcpSocket slow;
+    slow.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(slow.waitForConnected(3000));
+    slow.write("GET / HTTP/1.1\r\n");
+    QElapsedTimer t;
+    t.start();
+    int lines = 0;
+    while (slow.state() == QAbstractSocket::ConnectedState && t.elapsed() < 20000) {
+        slow.write("X-Slow: " + QByteArray::number(++lines) + "\r\n");
+        slow.waitForDisconnected(1000);
+    }
+    EXPECT_EQ(slow.state(), QAbstractSocket::UnconnectedState);
+    // Not long after the 10 s whole-header deadline, and never before it.
+    EXPECT_GE(t.elapsed(), 9000);
+    EXPECT_LT(t.elapsed(), 15000);
+    // A browser's request meanwhile is served as ever.
+    EXPECT_EQ(get(port, "/").statusLine(), "HTTP/1.1 200 OK");
 }
 
 TEST_F(VXPremoteTest, EndsInOrderOnSigtermAndSigint) {

@@ -1,6 +1,9 @@
 // The remote page: a WebSocket client straight to tessaly (port 62002).
 // Buttons and cue-list taps become text commands; tessaly answers with the
-// cue list ("count|desc|desc...") and "next<row>" when a cue is made ready.
+// cue list ("count|desc|desc...", each description URL-encoded) and
+// "next<row>" when a cue is made ready, and tells a page both when it
+// connects. While the page is not connected its buttons are grey, a banner
+// says so, and a press is refused on the spot rather than sent later.
 'use strict';
 
 (function () {
@@ -8,8 +11,7 @@
     const CONNECT_DELAY_MS = 500;    // first connection after the page loads
     const LOAD_DELAY_MS = 250;       // "load" after each connection
     const PING_INTERVAL_MS = 30000;  // keeps the connection in use
-    const RECONNECT_GAP_MS = 100;    // between closing and reopening before a send
-    const SEND_EXPIRY_MS = 3000;     // a press not delivered by then is dropped
+    const REFUSED_SHOW_MS = 4000;    // how long the banner tells of a refused press
     const RETRY_MIN_MS = 2000;       // while tessaly cannot be reached
     const RETRY_MAX_MS = 10000;
     const LOG_LINES = 200;
@@ -18,14 +20,16 @@
     const grid = document.querySelector('#Grid1 tbody');
     const memo = document.getElementById('memo1');
     const statusLine = document.getElementById('status');
+    const banner = document.getElementById('banner');
+    const buttons = [...document.querySelectorAll('#buttonRegion button')];
 
     let ws = null;
     let activeRow = -1;
-    let pending = []; // {text, at}: commands waiting for the connection
     let retryTimer = null;
     let retryDelay = RETRY_MIN_MS;
-    let reopenTimer = null;
     let loadTimer = null;
+    let refusedTimer = null;
+    let offlineText = 'Not connected to tessaly';
 
     // Log box: the newest line on top.
     function log(text) {
@@ -36,9 +40,44 @@
             memo.lastElementChild.remove();
     }
 
-    function setStatus(text, offline) {
+    // The status line under the buttons; the banner says it shorter.
+    function setStatus(text, offline, bannerText) {
         statusLine.textContent = text;
         statusLine.classList.toggle('offline', offline);
+        setOnline(!offline, bannerText || text);
+    }
+
+    // Connected: the buttons as they are. Not connected: grey buttons and
+    // the banner across the top, which cannot be missed.
+    function setOnline(online, text) {
+        document.body.classList.toggle('offline', !online);
+        for (const b of buttons)
+            b.setAttribute('aria-disabled', online ? 'false' : 'true');
+        if (!online)
+            offlineText = text;
+        if (refusedTimer === null)
+            showBanner(online ? '' : offlineText);
+    }
+
+    function showBanner(text) {
+        banner.textContent = text;
+        banner.hidden = text === '';
+    }
+
+    // A press while not connected: refused here, said so in the banner and
+    // the log, and the connection is tried again at once.
+    function refuse(caption, command) {
+        log('Not sent: ' + command);
+        clearTimeout(refusedTimer);
+        showBanner(caption + ' was not sent \u2013 not connected to tessaly');
+        banner.classList.add('refused');
+        refusedTimer = setTimeout(function () {
+            refusedTimer = null;
+            banner.classList.remove('refused');
+            showBanner(isOpen() ? '' : offlineText);
+        }, REFUSED_SHOW_MS);
+        retryDelay = RETRY_MIN_MS;
+        open();
     }
 
     // tessaly runs on the computer that served this page. The page carries
@@ -72,34 +111,17 @@
     }
 
     function scheduleRetry() {
-        if (retryTimer !== null || reopenTimer !== null)
+        if (retryTimer !== null)
             return;
         const delay = retryDelay;
         retryDelay = Math.min(retryDelay * 2, RETRY_MAX_MS);
         setStatus('tessaly is not reachable at ' + wsHost() + ':' + WS_PORT +
-                  ' \u2013 retrying in ' + Math.round(delay / 1000) + ' s', true);
+                  ' \u2013 retrying in ' + Math.round(delay / 1000) + ' s', true,
+                  'Not connected to tessaly \u2013 retrying in ' + Math.round(delay / 1000) + ' s');
         retryTimer = setTimeout(function () {
             retryTimer = null;
             open();
         }, delay);
-    }
-
-    function dropPending(reason) {
-        for (const p of pending)
-            log(reason + p.text);
-        pending = [];
-    }
-
-    function flushPending() {
-        const now = Date.now();
-        const ready = pending;
-        pending = [];
-        for (const p of ready) {
-            if (now - p.at > SEND_EXPIRY_MS)
-                log('Not sent (too late): ' + p.text);
-            else
-                ws.send(p.text);
-        }
     }
 
     function open() {
@@ -122,8 +144,10 @@
             opened = true;
             retryDelay = RETRY_MIN_MS;
             log('Connected');
+            // What was highlighted may be stale (tessaly may have restarted):
+            // tessaly's "next" says which cue Play will play.
+            setActiveRow(-1);
             setStatus('Connected to tessaly at ' + wsHost(), false);
-            flushPending();
             clearTimeout(loadTimer);
             loadTimer = setTimeout(function () {
                 if (ws === sock && isOpen())
@@ -145,44 +169,19 @@
             ws = null;
             if (opened)
                 log('Disconnected');
-            dropPending('Not sent: ');
+            setActiveRow(-1);
+            setStatus('Not connected to tessaly', true);
             scheduleRetry();
         };
     }
 
-    // Sends one command; when the connection has dropped it is closed and
-    // opened again first, and the command goes out once it is open.
+    // Sends one command; false when the page is not connected (the caller
+    // refuses the press).
     function sendMsg(text) {
-        if (isOpen()) {
-            ws.send(text);
-            return;
-        }
-        pending.push({ text: text, at: Date.now() });
-        setTimeout(expirePending, SEND_EXPIRY_MS + 50);
-        if (isConnecting() || reopenTimer !== null)
-            return;
-        cancelRetry();
-        if (ws !== null) {
-            const old = ws;
-            ws = null;
-            old.close();
-        }
-        reopenTimer = setTimeout(function () {
-            reopenTimer = null;
-            open();
-        }, RECONNECT_GAP_MS);
-    }
-
-    function expirePending() {
-        const now = Date.now();
-        const keep = [];
-        for (const p of pending) {
-            if (now - p.at > SEND_EXPIRY_MS)
-                log('Not sent: ' + p.text);
-            else
-                keep.push(p);
-        }
-        pending = keep;
+        if (!isOpen())
+            return false;
+        ws.send(text);
+        return true;
     }
 
     function rowElement(row) {
@@ -200,6 +199,40 @@
         }
     }
 
+    // A description as tessaly sends it: URL-encoded ("+" a blank, "%XX"
+    // the bytes of UTF-8). Sequences that are not valid stay as they came.
+    function decodeDescription(text) {
+        const spaced = text.replace(/\+/g, ' ');
+        return spaced.replace(/(?:%[0-9A-Fa-f]{2})+/g, function (run) {
+            const bytes = [];
+            for (let i = 0; i < run.length; i += 3)
+                bytes.push(parseInt(run.substr(i + 1, 2), 16));
+            let out = '';
+            let i = 0;
+            while (i < bytes.length) {
+                const b = bytes[i];
+                const n = b < 0x80 ? 1 : (b >> 5) === 6 ? 2 : (b >> 4) === 14 ? 3
+                    : (b >> 3) === 30 ? 4 : 0;
+                let valid = n > 0 && i + n <= bytes.length;
+                for (let k = 1; valid && k < n; k++)
+                    valid = (bytes[i + k] & 0xc0) === 0x80;
+                if (valid) {
+                    try {
+                        out += utf8.decode(new Uint8Array(bytes.slice(i, i + n)));
+                        i += n;
+                        continue;
+                    } catch (e) {
+                        // an overlong form or a surrogate: kept as it came
+                    }
+                }
+                out += run.substr(i * 3, 3);
+                i += 1;
+            }
+            return out;
+        });
+    }
+    const utf8 = new TextDecoder('utf-8', { fatal: true });
+
     function makeRow(row, line, text, filler) {
         const tr = document.createElement('tr');
         tr.dataset.row = String(row);
@@ -208,13 +241,13 @@
         const num = document.createElement('td');
         num.textContent = line;
         const desc = document.createElement('td');
-        desc.textContent = text; // shown exactly as received, never as markup
+        desc.textContent = decodeDescription(text); // as text, never as markup
         tr.append(num, desc);
         return tr;
     }
 
-    // The cue list: the count, then one item per cue. Descriptions are shown
-    // as they arrive (URL-encoded); a missing item stops the filling.
+    // The cue list: the count, then one item per cue; a missing item stops
+    // the filling. No row is highlighted until tessaly's "next" comes.
     function fillGrid(count, items) {
         log('Loading ' + count);
         const rows = Math.min(count, MAX_ROWS);
@@ -231,10 +264,7 @@
         // The grid has one row more than the list; it stands for no cue.
         fragment.append(makeRow(rows, '', '', true));
         grid.replaceChildren(fragment);
-        if (activeRow >= 0 && activeRow < rows)
-            setActiveRow(activeRow);
-        else
-            activeRow = -1;
+        activeRow = -1;
     }
 
     function parsemsg(msg) {
@@ -258,14 +288,20 @@
         if (!tr || !grid.contains(tr) || tr.classList.contains('filler'))
             return;
         const row = parseInt(tr.dataset.row, 10);
+        const command = 'goto ' + (row + 1);
+        if (!sendMsg(command)) {
+            refuse('Line ' + (row + 1), command);
+            return;
+        }
         setActiveRow(row);
-        sendMsg('goto ' + (row + 1));
         log('Goto ' + (row + 1));
     });
 
-    for (const button of document.querySelectorAll('#buttonRegion button')) {
+    for (const button of buttons) {
         button.addEventListener('click', function () {
-            sendMsg(button.dataset.command);
+            if (!sendMsg(button.dataset.command))
+                refuse(button.getAttribute('aria-label') || button.textContent,
+                       button.dataset.command);
         });
     }
 
@@ -277,12 +313,15 @@
         }
     });
 
+    setOnline(false, 'Not connected to tessaly yet \u2013 connecting\u2026');
     setTimeout(function () {
         log(wsHost());
         open();
     }, CONNECT_DELAY_MS);
+    // Keeps the connection in use; a dropped one is tried again.
     setInterval(function () {
-        sendMsg('ping');
+        if (!sendMsg('ping') && retryTimer === null)
+            open();
     }, PING_INTERVAL_MS);
 
 })();

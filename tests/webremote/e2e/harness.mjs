@@ -72,16 +72,19 @@ export class VXPremote {
     }
 }
 
-// Answers like tessaly's WebSocket server: "load" gets the cue list, a
-// command that moves the selection gets "next<row>", both only on the first
-// connection. Every command received is kept in order.
+// Answers like tessaly's WebSocket server: every client is told the cue list
+// and the current "next" row when it connects and when anyone sends "load";
+// a command that moves the selection sends "next<row>" to every client. Every
+// command received is kept in order. `nextDelayMs` holds the "next" after a
+// list back for a while, so that a test can look in between.
 export class StandInTessaly {
-    constructor(cues) {
+    constructor(cues, selected = 0) {
         this.cues = cues;
-        this.selected = 0;
+        this.selected = selected;
         this.received = [];
         this.connections = 0;
         this.clients = [];
+        this.nextDelayMs = 0;
         this.wss = null;
     }
 
@@ -99,6 +102,7 @@ export class StandInTessaly {
                 if (!isBinary)
                     this.command(ws, data.toString());
             });
+            this.sendList([ws]);
         });
         return this;
     }
@@ -107,21 +111,38 @@ export class StandInTessaly {
         return this.clients[0];
     }
 
+    broadcast(message) {
+        for (const c of this.clients)
+            c.send(message);
+    }
+
     cueListMessage() {
         return [String(this.cues.length), ...this.cues].join('|');
     }
 
+    sendList(to) {
+        for (const c of to)
+            c.send(this.cueListMessage());
+        const next = () => {
+            for (const c of to)
+                if (c.readyState === 1)
+                    c.send('next' + this.selected);
+        };
+        if (this.nextDelayMs > 0)
+            setTimeout(next, this.nextDelayMs);
+        else
+            next();
+    }
+
     sendNext(row) {
         this.selected = row;
-        this.first()?.send('next' + row);
+        this.broadcast('next' + row);
     }
 
     command(ws, text) {
         this.received.push(text);
-        const isFirst = ws === this.first();
         if (text === 'load') {
-            if (isFirst)
-                ws.send(this.cueListMessage());
+            this.sendList(this.clients);
         } else if (text.startsWith('goto ')) {
             this.sendNext(parseInt(text.slice(5), 10) - 1);
         } else if (text === 'play' || text === 'next') {
@@ -160,6 +181,23 @@ export async function logLines(page) {
 export async function waitForLog(page, line, timeoutMs = 5000) {
     await waitFor(async () => (await logLines(page)).includes(line), 'log line "' + line + '"',
                   timeoutMs);
+}
+
+// What the page shows: the banner (visible or not, its text) and whether the
+// buttons look usable.
+export async function connectionLook(page) {
+    return page.evaluate(() => {
+        const banner = document.getElementById('banner');
+        const style = getComputedStyle(banner);
+        const play = getComputedStyle(document.getElementById('btnPlay'));
+        return {
+            banner: style.display !== 'none' && style.visibility !== 'hidden' && !banner.hidden,
+            bannerText: banner.textContent,
+            playColour: play.backgroundColor,
+            buttonsDisabled: [...document.querySelectorAll('#buttonRegion button')]
+                .every((b) => b.getAttribute('aria-disabled') === 'true'),
+        };
+    });
 }
 
 export async function gridRows(page) {

@@ -9,10 +9,13 @@ import { after, before, describe, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
 import {
-    activeRows, gridRows, logLines, PHONE, sleep, StandInTessaly, VXPremote, waitFor, waitForLog,
+    activeRows, connectionLook, gridRows, logLines, PHONE, sleep, StandInTessaly, VXPremote,
+    waitFor, waitForLog,
 } from './harness.mjs';
 
+// As tessaly sends them (URL-encoded), and as the page shows them.
 const CUES = ['Q1-Preshow+music', 'Q2-House+to+half', 'Q3-Doors', 'Q4-Storm'];
+const SHOWN = ['Q1-Preshow music', 'Q2-House to half', 'Q3-Doors', 'Q4-Storm'];
 const screenshotDir = process.env.SCREENSHOT_DIR || os.tmpdir();
 
 let server;
@@ -39,7 +42,11 @@ async function connectedPhone(cues = CUES, host = '127.0.0.1') {
     const page = await context.newPage();
     await page.goto(server.url(host));
     await waitForLog(page, 'Connected');
-    await waitFor(async () => (await gridRows(page)).length === cues.length + 1, 'the cue list');
+    // The list came on connecting, and again for the page's own "load".
+    await waitFor(() => tessaly.received.includes('load'), '"load"');
+    await waitFor(async () => (await logLines(page)).filter((l) => l.startsWith('Loading'))
+        .length === 2, 'the cue list');
+    assert.equal((await gridRows(page)).length, cues.length + 1);
     return {
         tessaly, page,
         async close() {
@@ -58,15 +65,36 @@ describe('web remote page', () => {
             const rows = await gridRows(t.page);
             // One row per cue plus the empty row the grid keeps below them.
             assert.deepEqual(rows.map((r) => [r.line, r.text]), [
-                ['1', 'Q1-Preshow+music'], ['2', 'Q2-House+to+half'], ['3', 'Q3-Doors'],
-                ['4', 'Q4-Storm'], ['5', markup], ['', ''],
+                ['1', SHOWN[0]], ['2', SHOWN[1]], ['3', SHOWN[2]], ['4', SHOWN[3]], ['5', markup],
+                ['', ''],
             ]);
             assert.equal(await t.page.$$eval('#Grid1 img', (i) => i.length), 0);
             assert.equal(await t.page.evaluate(() => window.pwned), undefined);
             const log = await logLines(t.page);
-            // Newest line on top: the host, then Connected, then the list.
+            // Oldest line at the bottom: the host, then Connected, then the list.
             assert.deepEqual(log.slice(-3), ['Loading 5', 'Connected', '127.0.0.1']);
             assert.match(await t.page.textContent('#status'), /Connected to tessaly at 127\.0\.0\.1/);
+        } finally {
+            await t.close();
+        }
+    });
+
+    test('descriptions are decoded: "+" is a blank, %-sequences are UTF-8, the rest stays',
+         async () => {
+        const cases = [
+            ['Q3-%C3%9Cberture+%E2%80%93+Caf%C3%A9', 'Q3-\u00dcberture \u2013 Caf\u00e9'],
+            ['Q4-Storm+%26+%3Crain%3E', 'Q4-Storm & <rain>'],
+            ['Q5-50%25+off', 'Q5-50% off'],
+            ['Q6-100%+sure', 'Q6-100% sure'],        // "%" without two hex digits
+            ['Q7-%E2%82+cut', 'Q7-%E2%82 cut'],      // a cut UTF-8 sequence
+            ['Q8-%FF%C3%A9', 'Q8-%FF\u00e9'],         // an invalid byte, then a valid one
+            ['Q9-%zz%4', 'Q9-%zz%4'],
+            ['%F0%9F%8E%AD+Mask', '\u{1F3AD} Mask'],
+        ];
+        const t = await connectedPhone(cases.map((c) => c[0]));
+        try {
+            const rows = await gridRows(t.page);
+            assert.deepEqual(rows.slice(0, cases.length).map((r) => r.text), cases.map((c) => c[1]));
         } finally {
             await t.close();
         }
@@ -121,19 +149,61 @@ describe('web remote page', () => {
         }
     });
 
-    test('a dropped connection is opened again before the next press is sent', async () => {
+    test('while disconnected the buttons are grey, a banner says so and a press is refused',
+         async () => {
         const t = await connectedPhone();
         try {
+            const online = await connectionLook(t.page);
+            assert.equal(online.banner, false);
+            assert.equal(online.buttonsDisabled, false);
+
             t.tessaly.dropClients();
             await waitForLog(t.page, 'Disconnected');
-            const pressed = Date.now();
+            const offline = await connectionLook(t.page);
+            assert.equal(offline.banner, true);
+            assert.match(offline.bannerText, /not connected/i);
+            assert.equal(offline.buttonsDisabled, true);
+            assert.notEqual(offline.playColour, online.playColour);
+            await t.page.screenshot({
+                path: path.join(screenshotDir, 'webremote-phone-disconnected.png') });
+
+            // A press now is refused on the page, visibly; nothing is sent
+            // later behind the operator's back.
+            // (Forced: the button says it is disabled, and a finger taps anyway.)
+            const before = t.tessaly.received.length;
+            await t.page.tap('#btnStop', { force: true });
+            await waitForLog(t.page, 'Not sent: stop');
+            assert.match((await connectionLook(t.page)).bannerText, /Stop.*not sent/i);
+            // The press made the page try again at once; the next press goes out.
+            await waitForLog(t.page, 'Connected', 5000);
+            await waitFor(async () => !(await connectionLook(t.page)).banner, 'the banner to go');
             await t.page.tap('#btnStop');
-            await waitFor(() => t.tessaly.received.includes('stop'), '"stop" after reconnecting');
-            assert.ok(Date.now() - pressed < 3000, 'the press went out at once');
+            await waitFor(() => t.tessaly.received.includes('stop'), '"stop"');
+            assert.deepEqual(t.tessaly.received.slice(before).filter((c) => c !== 'load'), ['stop']);
             assert.equal(t.tessaly.connections, 2);
-            // The new connection asks for the list again.
-            await waitFor(() => t.tessaly.received.filter((c) => c === 'load').length === 2,
-                          'a second "load"');
+        } finally {
+            await t.close();
+        }
+    });
+
+    test('on every connection the highlight waits for tessaly\'s "next"', async () => {
+        const t = await connectedPhone();
+        try {
+            t.tessaly.sendNext(3);
+            await waitFor(async () => (await activeRows(t.page))[0] === 3, 'row 4 highlighted');
+            // tessaly restarts with the first cue ready; its "next" comes a
+            // moment after the list.
+            t.tessaly.selected = 0;
+            t.tessaly.nextDelayMs = 1500;
+            t.tessaly.dropClients();
+            await waitForLog(t.page, 'Disconnected');
+            assert.deepEqual(await activeRows(t.page), []);
+            await waitFor(async () => (await logLines(t.page)).filter((l) => l === 'Connected')
+                .length === 2, 'the new connection', 8000);
+            await waitFor(async () => (await logLines(t.page)).filter((l) => l.startsWith('Loading'))
+                .length >= 2, 'the list again');
+            assert.deepEqual(await activeRows(t.page), []);
+            await waitFor(async () => (await activeRows(t.page))[0] === 0, 'row 1 highlighted');
         } finally {
             await t.close();
         }
@@ -147,8 +217,9 @@ describe('web remote page', () => {
             await waitForLog(t.page, 'Disconnected');
             await waitFor(async () => /not reachable/.test(await t.page.textContent('#status')),
                           'the "not reachable" status');
-            await t.page.tap('#btnPlay');
-            await waitForLog(t.page, 'Not sent: play', 6000);
+            assert.equal((await connectionLook(t.page)).banner, true);
+            await t.page.tap('#btnPlay', { force: true });
+            await waitForLog(t.page, 'Not sent: play', 1000);
 
             await t.tessaly.start();
             // The page retries by itself and reloads the list; the old press stays dropped.
@@ -214,27 +285,34 @@ describe('web remote page', () => {
 
     test('fits phones upright and sideways: layout, touch targets, no sideways scrolling',
          async () => {
-        const t = await connectedPhone();
+        const cues = Array.from({ length: 12 }, (_, i) => 'Q' + (i + 1) + '-Cue+' + (i + 1));
+        const t = await connectedPhone(cues);
         try {
             t.tessaly.sendNext(1);
             await waitForLog(t.page, 'Next 1');
-            await t.page.screenshot({ path: path.join(screenshotDir, 'webremote-phone-standin.png') });
             for (const viewport of [{ width: 390, height: 844 }, { width: 844, height: 390 },
                                     { width: 320, height: 568 }, { width: 568, height: 320 }]) {
                 const name = viewport.width + 'x' + viewport.height;
+                const sideways = viewport.width > viewport.height;
                 await t.page.setViewportSize(viewport);
+                await t.page.screenshot({ path: path.join(screenshotDir,
+                                                          'webremote-phone-' + name + '.png') });
                 const box = await t.page.evaluate(() => {
                     const r = (id) => document.getElementById(id).getBoundingClientRect();
                     const buttons = [...document.querySelectorAll('#buttonRegion button')];
                     const rects = buttons.map((b) => b.getBoundingClientRect());
+                    const grid = r('gridRegion');
                     const rows = [...document.querySelectorAll('#Grid1 tr')]
-                        .map((tr) => tr.getBoundingClientRect().height);
+                        .map((tr) => tr.getBoundingClientRect());
                     return {
-                        vw: innerWidth, vh: innerHeight, outer: r('outer'), grid: r('gridRegion'),
+                        vw: innerWidth, vh: innerHeight, outer: r('outer'), grid,
                         buttons: r('buttonRegion'), memo: r('memo1'),
                         minButtonW: Math.min(...rects.map((b) => b.width)),
                         minButtonH: Math.min(...rects.map((b) => b.height)),
-                        minRowH: Math.min(...rows),
+                        minRowH: Math.min(...rows.map((b) => b.height)),
+                        // Rows wholly inside the grid region as it scrolls.
+                        rowsShown: rows.filter((b) => b.top >= grid.top - 0.5 &&
+                                                      b.bottom <= grid.bottom + 0.5).length,
                         clipped: buttons.filter((b) => b.scrollWidth > b.clientWidth).map((b) => b.id),
                         scrollW: document.documentElement.scrollWidth,
                     };
@@ -245,8 +323,16 @@ describe('web remote page', () => {
                 near(box.outer.height, box.vh * 0.95, 'outer height');
                 near(box.outer.left, (box.vw - box.outer.width) / 2, 'centred across');
                 near(box.outer.top, (box.vh - box.outer.height) / 2, 'centred down');
-                near(box.grid.height, box.outer.height / 3, 'grid in the top third');
-                near(box.buttons.top, box.grid.bottom + 4, 'buttons 4 px below the grid');
+                if (sideways) {
+                    // The width is used: the list beside the buttons, as tall as it can be.
+                    assert.ok(box.grid.right <= box.buttons.left, name + ': list beside the buttons');
+                    near(box.grid.top, box.outer.top, 'list at the top');
+                    near(box.grid.bottom, box.outer.bottom, 'list down to the bottom');
+                    assert.ok(box.rowsShown >= 6, name + ': ' + box.rowsShown + ' rows shown');
+                } else {
+                    near(box.grid.height, box.outer.height / 3, 'grid in the top third');
+                    near(box.buttons.top, box.grid.bottom + 4, 'buttons 4 px below the grid');
+                }
                 assert.ok(box.memo.top >= box.buttons.bottom, name + ': log box below the buttons');
                 assert.ok(box.minButtonW >= 44 && box.minButtonH >= 44, name + ': button targets');
                 assert.ok(box.minRowH >= 44, name + ': row targets');

@@ -11,12 +11,13 @@ import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
 import {
-    activeRows, gridRows, logLines, PHONE, Tessaly, VXPremote, waitFor, waitForLog,
+    activeRows, connectionLook, gridRows, logLines, PHONE, Tessaly, VXPremote, waitFor, waitForLog,
 } from './harness.mjs';
 
 const screenshotDir = process.env.SCREENSHOT_DIR || os.tmpdir();
-// As tessaly sends them: URL-encoded, shown without decoding.
-const SHOWN = ['Q1-Preshow+music', 'Q2-House+to+half', 'Q3-Doors', 'Q4-Storm+%26+%3Crain%3E'];
+// tessaly sends them URL-encoded; the page shows them as they are named.
+const SHOWN = ['Q1-Preshow music', 'Q2-House to half', 'Q3-\u00dcberture \u2013 Caf\u00e9',
+               'Q4-Storm & <rain>'];
 
 let dir;
 let server;
@@ -93,16 +94,33 @@ test('the page drives tessaly: cue list, goto, Play, Next, "next", two phones, r
         await waitFor(async () => (await nexts()) === before + 1, 'tessaly\'s "next0"');
         assert.deepEqual(await activeRows(page), [0]);
 
-        // tessaly restarts: the page loses the connection and has it back
-        // before the next press goes out.
+        // tessaly restarts under the phone, with its first cue ready: the
+        // page says it is not connected, then shows the list with no
+        // highlight until tessaly's "next" puts it on the first row, which
+        // is what Play then plays.
+        await page.tap('#Grid1 tr[data-row="2"]');
+        await waitFor(async () => (await activeRows(page))[0] === 2, 'row 3 highlighted');
         await tessaly.stop();
+        const logBefore = tessaly.log().length;
         await waitForLog(page, 'Disconnected');
+        assert.equal((await connectionLook(page)).banner, true);
+        assert.deepEqual(await activeRows(page), []);
         await tessaly.start();
-        await page.tap('#btnStop');
-        await tessaly.waitForLog('WSRcvd: stop', 10000);
         await waitFor(async () => (await logLines(page)).filter((l) => l === 'Connected').length === 2,
-                      'the second connection');
-        assert.ok(!(await logLines(page)).some((l) => l.startsWith('Not sent')));
+                      'the second connection', 15000);
+        await waitFor(async () => (await activeRows(page)).length === 1, 'a highlight', 10000);
+        assert.deepEqual(await activeRows(page), [0]);
+        assert.equal((await connectionLook(page)).banner, false);
+        await page.tap('#btnPlay');
+        await waitFor(() => tessaly.log().slice(logBefore).includes('Playing '), 'a cue to play',
+                      10000);
+        assert.match(tessaly.log().slice(logBefore), /Playing 1 /);
+        assert.doesNotMatch(tessaly.log().slice(logBefore), /Playing [2-4] /);
+        for (const viewport of [{ width: 390, height: 844 }, { width: 844, height: 390 }]) {
+            await page.setViewportSize(viewport);
+            await page.screenshot({ path: path.join(screenshotDir, 'webremote-tessaly-' +
+                                                    viewport.width + 'x' + viewport.height + '.png') });
+        }
     } catch (e) {
         // What both sides saw, for the failure report.
         console.log('page log (newest first):\n' + (await logLines(page)).join('\n'));
