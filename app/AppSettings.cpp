@@ -105,6 +105,7 @@ void AppSettings::load(const IniFile& ini) {
     setMVol = flag("SetMVol", d.setMVol);
     lastCueFile = ini.readString(QStringLiteral("CueFile"), QStringLiteral("Last"), d.lastCueFile);
     keepAlive = flag("KeepAlive", d.keepAlive);
+    stopAllWhenEditing = flag("StopAllEditing", d.stopAllWhenEditing);
     fadeDur = ranged("FadeDur", d.fadeDur, 0, kMaxFadeTenths);
     cueVolume = ranged("CueVolume", d.cueVolume, 0, 100);
     volumeCurve = ranged("VolumeCurve", d.volumeCurve, 0, 2);
@@ -203,6 +204,7 @@ void AppSettings::saveAtShutdown(IniFile& ini, bool windowNormal) const {
     num("DarkColor", darkColor);
     flag("SetMVol", setMVol);
     flag("KeepAlive", keepAlive);
+    flag("StopAllEditing", stopAllWhenEditing);
     num("VolumeCurve", volumeCurve);
     str("MidiInPort", midiInPort);
     str("MidiOutPort", midiOutPort);

@@ -46,6 +46,9 @@ struct AppSettings {
     int bumpWait = 16;
     int bufferLen = 500;
     bool reminder = true;
+    // "Stop all when editing": opening the cue edit dialog stops every cue.
+    // Off, running cues play on while a cue is added or edited.
+    bool stopAllWhenEditing = true;
     bool restore = true;
     bool autoIncrement = false;
     int autoIncVal = 1;

@@ -1,6 +1,11 @@
 #include "app/Colors.h"
 
 namespace tessaly {
+namespace {
+bool darkStyle(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+} // namespace
 
 QColor colorOf(int value, const QPalette& palette) {
     const auto v = static_cast<unsigned>(value);
@@ -12,10 +17,12 @@ QColor colorOf(int value, const QPalette& palette) {
             return palette.color(QPalette::Base);
         case 8: // window text
             return palette.color(QPalette::Text);
-        case 15: // button face
-            return palette.color(QPalette::Button);
+        case 15: // button face; under a dark style a shade lighter, so that the
+                 // Light and Dark schemes look apart
+            return darkStyle(palette) ? palette.color(QPalette::Button).lighter(125)
+                                      : palette.color(QPalette::Button);
         case 16: // button shadow: the face darkened as the desktop's own shadow is
-            return palette.color(QPalette::Button).darker(150);
+            return palette.color(QPalette::Button).darker(darkStyle(palette) ? 250 : 150);
         case 17: // gray (disabled) text
             return palette.color(QPalette::Disabled, QPalette::WindowText);
         case 18: // button text

@@ -8,6 +8,7 @@
 #include "app/CueListModel.h"
 #include "app/Scale.h"
 #include "app/StatusPictures.h"
+#include "editor/Legibility.h"
 
 namespace tessaly {
 
@@ -60,6 +61,15 @@ void CueListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->save();
     painter->fillRect(r, backgroundOf(bgValue, pal));
     if (index.column() == CueListModel::TypeColor) {
+        // A paused cue: a pause sign on its swatch.
+        if (index.data(CueListModel::PausedRole).toBool()) {
+            const int w = std::max(2, r.width() / 5);
+            const int h = std::min(r.height() - 4, r.width() * 2);
+            const int top = r.top() + (r.height() - h) / 2;
+            const int left = r.left() + (r.width() - 3 * w) / 2;
+            painter->fillRect(QRect(left, top, w, h), Qt::black);
+            painter->fillRect(QRect(left + 2 * w, top, w, h), Qt::black);
+        }
         painter->restore();
         return;
     }
@@ -67,7 +77,8 @@ void CueListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QString text = index.data(Qt::DisplayRole).toString();
     const int textValue = index.data(CueListModel::TextValueRole).toInt();
     painter->setFont(option.font);
-    painter->setPen(textOf(textValue, bgValue, pal));
+    // Whatever colours the cue and the scheme chose, the text reads on its line.
+    painter->setPen(legibleOn(textOf(textValue, bgValue, pal), backgroundOf(bgValue, pal)));
     const QFontMetrics& fm = option.fontMetrics;
 
     if (index.column() == CueListModel::Description) {

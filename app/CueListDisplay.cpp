@@ -6,6 +6,7 @@
 #include <QColorDialog>
 #include <QEvent>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -18,6 +19,7 @@
 #include "app/CueListModel.h"
 #include "app/CueListView.h"
 #include "app/TransportBar.h"
+#include "editor/Legibility.h"
 
 namespace tessaly {
 namespace {
@@ -98,28 +100,40 @@ void CueListDisplay::SetColor() {
         parts_.list->SetColor(scheme, settings_.bgndColor);
     }
     applyClockColor();
+    // The focus indicator's green, as dark or light as the background needs.
+    if (auto* focus = parts_.list->window()->findChild<QLabel*>(QStringLiteral("FocusIndicator")))
+        setRoleColor(focus, QPalette::WindowText,
+                     legibleOn(QColor(0x00, 0xc0, 0x00), focus->palette().color(QPalette::Window)));
     parts_.list->rehighlight();
 }
 
 void CueListDisplay::Blackbackground() {
-    paintWindow(SchemeColor::Black, SchemeColor::White, SchemeColor::GrayText, SchemeColor::Cream);
+    // The clock stands on the black window like everything else (a grey box
+    // behind it is the brightest thing in a dark booth).
+    paintWindow(SchemeColor::Black, SchemeColor::White, SchemeColor::Black, SchemeColor::Cream);
     parts_.list->SetColor(ColorScheme::Black, settings_.bgndColor);
 }
 
 void CueListDisplay::applyClockColor() {
     const QColor color = colorOf(settings_.clkColor, QApplication::palette());
-    setRoleColor(parts_.clock, QPalette::WindowText, color);
+    // The clock colour in its own hue, as light or dark as it takes to read
+    // on what is behind each text (yellow on a light grey, say).
+    auto paint = [&color](QWidget* w, QPalette::ColorRole text, QPalette::ColorRole behind) {
+        if (w)
+            setRoleColor(w, text, legibleOn(color, w->palette().color(behind)));
+    };
+    paint(parts_.clock, QPalette::WindowText, QPalette::Window);
     if (parts_.transport)
-        setRoleColor(parts_.transport->timeLeftLabel(), QPalette::WindowText, color);
+        paint(parts_.transport->timeLeftLabel(), QPalette::WindowText, QPalette::Window);
     // The timer display and the "Cue List " group's buttons, where the window has them.
     QWidget* window = parts_.list->window();
-    setRoleColor(window->findChild<QLabel*>(QStringLiteral("ShowTimer")), QPalette::WindowText,
-                 color);
+    paint(window->findChild<QLabel*>(QStringLiteral("ShowTimer")), QPalette::WindowText,
+          QPalette::Window);
     for (QWidget* group : {static_cast<QWidget*>(parts_.cueGroup),
                            window->findChild<QWidget*>(QStringLiteral("cueListGroup"))})
         if (group)
             for (QPushButton* b : group->findChildren<QPushButton*>())
-                setRoleColor(b, QPalette::ButtonText, color);
+                paint(b, QPalette::ButtonText, QPalette::Button);
 }
 
 void CueListDisplay::setClockColor(int color) {
@@ -145,11 +159,22 @@ void CueListDisplay::setListFont(const QFont& font) {
 }
 
 void CueListDisplay::changeFont() {
+    // The dialog is given the font the list really shows (its family and
+    // style as found on this machine): a family that is not installed made
+    // it choose a style of its own, an oblique one that a size change kept.
+    QFont current = parts_.list->font();
+    const QFontInfo shown(current);
+    current.setFamily(shown.family());
+    current.setStyleName(shown.styleName());
     bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, parts_.list->font(), parts_.list->window(),
-                                            QStringLiteral("Set Cue Text Font"));
-    if (ok)
-        setListFont(font);
+    QFont font = QFontDialog::getFont(&ok, current, parts_.list->window(),
+                                      QStringLiteral("Set Cue Text Font"));
+    if (!ok)
+        return;
+    const bool italic = font.italic();
+    font.setStyleName(QString()); // bold and italic say it from here on
+    font.setItalic(italic);
+    setListFont(font);
 }
 
 bool CueListDisplay::eventFilter(QObject* watched, QEvent* event) {

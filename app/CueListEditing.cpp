@@ -18,6 +18,7 @@
 #include "app/AppSettings.h"
 #include "app/MainWindow.h"
 #include "audio/sources/FileSource.h"
+#include "core/Helpers.h"
 #include "core/IniFile.h"
 #include "core/Log.h"
 #include "core/Prompter.h"
@@ -42,9 +43,18 @@ public:
     void requestBackup(bool force) override { window_.requestBackup(force); }
     void selectRow(int row) override { window_.selectRow(row); }
 
+    // Exit's Stop; running cues play on when editing leaves them alone (the
+    // dialog stops its own test sound).
     void stopPlayback() override {
+        if (!editing_.stopsShowWhenEditing())
+            return;
         if (playback::Player* p = window_.services().player.get())
             p->btnStopClick();
+    }
+    // Rows are about to move under the cues: nothing may play on them.
+    void rowsWillMove() override {
+        if (window_.cuesRunning())
+            editing_.stopEverything();
     }
     bool deleteCue(int row) override {
         show::Show& s = window_.currentShow();
@@ -87,6 +97,10 @@ public:
         request = editing_.addRequest();
         return true;
     }
+    // The dialog re-reads the show as it closes: the selected cue is armed
+    // again from what is now stored, once that read is over, so that the
+    // next GO plays the cue as saved (or as it was, after Exit).
+    void editorClosed() override { editing_.armSelectedLater(); }
 
 private:
     MainWindow& window_;
@@ -101,6 +115,8 @@ CueListEditing::CueListEditing(MainWindow& window, AppSettings& settings, QStrin
     : QObject(&window), window_(window), settings_(settings),
       settingsPath_(std::move(settingsPath)), host_(std::make_unique<Host>(window, *this)) {
     dialog_ = std::make_unique<editor::CueEditDialog>(*host_, &window);
+    // A save with the dialog left open (Save/Add, an Insert) changes the show too.
+    connect(dialog_.get(), &editor::CueEditDialog::cueSaved, this, [this] { armSelectedLater(); });
     buildGroup();
     buildEditMenu();
     buildRenumberMenu();
@@ -117,7 +133,10 @@ CueListEditing::~CueListEditing() {
 
 void CueListEditing::attachPlayer(playback::Player& player, playback::AudioDevices& audio,
                                   playback::PlayerView& view) {
-    previewHost_ = std::make_unique<editor::preview::PlayerPreviewHost>(player, audio, view);
+    auto host = std::make_unique<editor::preview::PlayerPreviewHost>(player, audio, view);
+    host->setLeaveShowAlone(window_.currentShow().table(),
+                            [this] { return !settings_.stopAllWhenEditing; });
+    previewHost_ = std::move(host);
     dialog_->setPlayback(previewHost_.get());
 }
 
@@ -209,6 +228,10 @@ QPushButton* CueListEditing::button(const char* objectName) const {
     return group_->findChild<QPushButton*>(QString::fromLatin1(objectName));
 }
 
+bool CueListEditing::stopsShowWhenEditing() const {
+    return settings_.stopAllWhenEditing;
+}
+
 void CueListEditing::stopEverything() {
     if (playback::Player* p = window_.services().player.get())
         p->btnStopAllClick();
@@ -230,6 +253,11 @@ bool CueListEditing::selectedCues(int& first, int& last, bool& range) const {
     return window_.currentShow().table().isRow(first);
 }
 
+void CueListEditing::armSelectedLater() {
+    QMetaObject::invokeMethod(
+        this, [this] { window_.armAfresh(window_.selectedRow()); }, Qt::QueuedConnection);
+}
+
 void CueListEditing::reRead() {
     window_.ReadCues();
 }
@@ -239,7 +267,8 @@ void CueListEditing::selectAfterChange(int row) {
     if (count < 1)
         return;
     row = std::clamp(row, 0, count - 1);
-    window_.selectRow(row);
+    // The rows moved under the selection: its cue is armed afresh.
+    window_.armAfresh(row);
     window_.listSelection().highlighted = row;
     if (QTableView* list = window_.cueList())
         list->setFocus();
@@ -340,7 +369,7 @@ bool CueListEditing::add(const QString& droppedPath) {
     show::Show& s = window_.currentShow();
     if (!s.file().isOpen())
         return false;
-    if (s.table().rowCount() > 1)
+    if (s.table().rowCount() > 1 && settings_.stopAllWhenEditing)
         stopEverything();
     prepareDialog();
     return dialog_->openCue(addRequest(droppedPath));
@@ -350,6 +379,8 @@ void CueListEditing::insert() {
     show::Show& s = window_.currentShow();
     if (!s.file().isOpen())
         return;
+    // The rows below move down: nothing may play on them, whatever
+    // "Stop all when editing" says.
     stopEverything();
     Wait(0);
     const int row = std::clamp(window_.selectedRow(), 0, s.file().count());
@@ -359,7 +390,8 @@ void CueListEditing::insert() {
 
 void CueListEditing::edit() {
     show::Show& s = window_.currentShow();
-    stopEverything();
+    if (settings_.stopAllWhenEditing)
+        stopEverything();
     const int top = topRow();
     const int row = window_.selectedRow();
     if (!s.table().isRow(row) || s.table().description(row).isEmpty()) {
@@ -438,9 +470,42 @@ void CueListEditing::paste() {
         if (s.file().count() == count)
             return;
     }
+    const QMap<int, QList<int>> before = hotKeyUse(s.table());
     Wait(50);
     reRead();
     selectAfterChange(r + 2);
+    warnOfSharedHotKeys(before);
+}
+
+QMap<int, QList<int>> CueListEditing::hotKeyUse(const show::CueTable& table) {
+    QMap<int, QList<int>> use;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        const int key = IntOf(table.cell(show::Col::CueKey, row));
+        if (!show::hotKeyText(key).isEmpty())
+            use[key] << row;
+    }
+    return use;
+}
+
+// A hot key fires one cue: a paste that gave a second cue the same key says so.
+void CueListEditing::warnOfSharedHotKeys(const QMap<int, QList<int>>& before) {
+    const QMap<int, QList<int>> after = hotKeyUse(window_.currentShow().table());
+    QStringList shared;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (it.value().size() < 2 || before.value(it.key()).size() >= it.value().size())
+            continue;
+        QStringList cues;
+        for (int row : it.value())
+            cues << QString::number(row + 1);
+        shared << QStringLiteral("%1 on cues %2")
+                      .arg(show::hotKeyText(it.key()).toUpper(), cues.join(QStringLiteral(", ")));
+    }
+    if (!shared.isEmpty())
+        tell(QStringLiteral("Hot key used twice"),
+             QStringLiteral("The pasted cues share a hot key with other cues:\n%1\nA hot key "
+                            "fires only one of them. Please edit the cues to give each its own.")
+                 .arg(shared.join(QLatin1Char('\n'))),
+             MsgKind::Warning);
 }
 
 void CueListEditing::renumber(int step) {

@@ -6,6 +6,8 @@
 // Renumber change the open cue file directly (show/CueListEdit) and re-read it.
 // The main window owns one of these and forwards its handlers here.
 #include <memory>
+#include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -69,6 +71,12 @@ public:
                       playback::PlayerView& view);
     void detachPlayer();
     editor::EditRequest insertRequest(int row);
+    // "Stop all when editing": opening the dialog for Add or Edit stops every cue.
+    bool stopsShowWhenEditing() const;
+    void stopEverything();
+    // Arms the selected cue afresh once the work under way (a re-read of the
+    // show) is over.
+    void armSelectedLater();
     // A new cue's fields from the defaults of the settings store.
     show::CueRecord newCueDefaults() const;
 
@@ -82,7 +90,6 @@ private:
     // The same commands in an "&Edit" menu with shortcuts, so a show can be
     // built from the keyboard alone.
     void buildEditMenu();
-    void stopEverything();
     // Options and placement of the dialog before it opens.
     void prepareDialog();
     // The selected range (rows a..b) when Shift-clicking chose one.
@@ -90,6 +97,9 @@ private:
     // The Shift range, or else the selected row alone; false when neither is a cue.
     bool selectedCues(int& first, int& last, bool& range) const;
     void reRead();
+    // Rows of each hot key in use (F1..F12, k, l).
+    static QMap<int, QList<int>> hotKeyUse(const show::CueTable& table);
+    void warnOfSharedHotKeys(const QMap<int, QList<int>>& before);
     void selectAfterChange(int row);
     int topRow() const;
     void scrollToTop(int row);

@@ -1,5 +1,6 @@
 #include "app/CueListModel.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QBrush>
 
@@ -10,6 +11,9 @@
 #include "show/CueTypes.h"
 
 namespace tessaly {
+namespace {
+constexpr int kPausedColor = 0x00FFFF; // yellow (0x00BBGGRR)
+} // namespace
 
 CueListModel::CueListModel(const show::CueTable& table, QObject* parent)
     : QAbstractTableModel(parent), table_(table) {}
@@ -44,7 +48,7 @@ QVariant CueListModel::data(const QModelIndex& index, int role) const {
                                   : QVariant(Qt::AlignCenter);
     case BackgroundValueRole:
         if (col == TypeColor)
-            return lineColor(row);
+            return isPaused(row) ? kPausedColor : lineColor(row);
         return cellBackground(row, col);
     case TextValueRole:
         if (timeCell && timeCellColors_[row][col - Status] != -1)
@@ -59,6 +63,8 @@ QVariant CueListModel::data(const QModelIndex& index, int role) const {
                 return c;
         }
         return SchemeColor::None;
+    case PausedRole:
+        return isPaused(row);
     case StatusPictureRole:
         return col == HotKey ? statusPicture(row) : StatusPicture::None;
     case Qt::BackgroundRole: {
@@ -84,9 +90,23 @@ QVariant CueListModel::data(const QModelIndex& index, int role) const {
 
 void CueListModel::endTableChange() {
     const auto rows = static_cast<std::size_t>(table_.rowCount());
+    // A cue still running through a re-read (its row keeps its runtime slot)
+    // keeps its marks: the line colour and the time cells.
+    std::vector<int> oldColors = std::move(lineColors_);
+    std::vector<std::array<QString, 2>> oldCells = std::move(timeCells_);
+    std::vector<std::array<int, 2>> oldCellColors = std::move(timeCellColors_);
     lineColors_.assign(rows, -1);
     timeCells_.assign(rows, {});
     timeCellColors_.assign(rows, {-1, -1});
+    for (std::size_t r = 0;
+         r < rows && r < oldColors.size() && r < oldCells.size() && r < oldCellColors.size(); ++r) {
+        const show::RowRuntime& rt = table_.runtime(static_cast<int>(r));
+        if (!rt.active && !rt.fadeToPause)
+            continue;
+        lineColors_[r] = oldColors[r];
+        timeCells_[r] = oldCells[r];
+        timeCellColors_[r] = oldCellColors[r];
+    }
     RowCells blank;
     blank.background.fill(SchemeColor::None);
     blank.text.fill(SchemeColor::None);
@@ -184,6 +204,21 @@ void CueListModel::setLinePaint(int row, const LinePaint& paint) {
     cells_[row].background = paint.background;
     cells_[row].text = paint.text;
     rowChanged(row);
+}
+
+void CueListModel::setPausedRows(const std::vector<int>& rows) {
+    if (rows == pausedRows_)
+        return;
+    std::vector<int> changed = pausedRows_;
+    changed.insert(changed.end(), rows.begin(), rows.end());
+    pausedRows_ = rows;
+    for (int r : changed)
+        if (hasRow(r))
+            emit dataChanged(index(r, TypeColor), index(r, TypeColor));
+}
+
+bool CueListModel::isPaused(int row) const {
+    return std::find(pausedRows_.begin(), pausedRows_.end(), row) != pausedRows_.end();
 }
 
 void CueListModel::setBuildStatic(bool on) {

@@ -32,7 +32,8 @@ public:
     enum Role {
         BackgroundValueRole = Qt::UserRole + 1, // SchemeColor::None: the list's own
         TextValueRole,                          // SchemeColor::None: the list's text
-        StatusPictureRole                       // column 5: picture index or -1
+        StatusPictureRole,                      // column 5: picture index or -1
+        PausedRole                              // true on a paused cue's line
     };
 
     explicit CueListModel(const show::CueTable& table, QObject* parent = nullptr);
@@ -67,6 +68,10 @@ public:
     void setCellBackground(int row, int column, int color);
     void setLinePaint(int row, const LinePaint& paint);
 
+    // Paused cues: their type swatch shows a pause sign on yellow.
+    void setPausedRows(const std::vector<int>& rows);
+    bool isPaused(int row) const;
+
     // Build/Static run mode: the alternative wait and auto-play pictures.
     void setBuildStatic(bool on);
     int statusPicture(int row) const;
@@ -93,6 +98,7 @@ private:
     std::vector<std::array<int, 2>> timeCellColors_;
     std::vector<RowCells> cells_;
     std::vector<int> statusPictures_;
+    std::vector<int> pausedRows_;
     bool buildStatic_ = false;
 };
 

@@ -42,6 +42,7 @@
 #include "app/RemoteNotice.h"
 #include "app/RemoteSubsystem.h"
 #include "app/Scale.h"
+#include "app/ShowStatus.h"
 #include "app/ShowTimer.h"
 #include "app/TransportBar.h"
 #include "core/IniFile.h"
@@ -195,6 +196,12 @@ void MainWindow::create() {
         curveActions_[static_cast<int>(services_.audio->volumeCurve())]->setChecked(true);
     createPlayer();
     createOperatorControls();
+    // The "Next" and "Playing" panels above the transport.
+    showStatus_ = new ShowStatus(
+        show_.table(), [this] { return selectedRow(); }, *model_, central);
+    if (services_.audio)
+        showStatus_->setEngine(&services_.audio->engine());
+    layout->insertWidget(layout->indexOf(transport_), showStatus_);
     // The remote endpoints' indicator, "OSC" mark, menu items and messages;
     // what a remote sent that could not be done shows beside the master volume.
     auto* remoteNotice = new RemoteNotice(central);
@@ -452,8 +459,30 @@ void MainWindow::tickClock() {
 
 show::ReadHooks MainWindow::readHooks() {
     show::ReadHooks h;
-    h.beginTableChange = [this] { model_->beginTableChange(); };
-    h.endTableChange = [this] { model_->endTableChange(); };
+    h.beginTableChange = [this] {
+        // A re-read of the show that is running: the cues' runtime slots
+        // (channels, mixers, what plays) are kept through the rebuild.
+        rereading_ = !readPath_.isEmpty() && readPath_ == show_.path();
+        runtimeBeforeRead_.clear();
+        if (rereading_)
+            for (int r = 0; r < show_.table().rowCount(); ++r)
+                runtimeBeforeRead_.push_back(show_.table().runtime(r));
+        model_->beginTableChange();
+    };
+    h.endTableChange = [this] {
+        // Rows that moved (insert, delete, paste) were stopped before: only a
+        // table of the same length gets its slots back.
+        show::CueTable& t = show_.table();
+        if (rereading_ && static_cast<int>(runtimeBeforeRead_.size()) == t.rowCount())
+            for (int r = 0; r < t.rowCount(); ++r)
+                t.runtime(r) = runtimeBeforeRead_[static_cast<std::size_t>(r)];
+        runtimeBeforeRead_.clear();
+        model_->endTableChange();
+        // At once: the read still waits a moment, and a list without a
+        // current line takes the first one when it gets the keyboard.
+        if (rereading_ && services_.player)
+            restoreSelectionAfterRead();
+    };
     h.offerMasterLevel = [this](int level) {
         // "From Cue File": the slider rises to the largest level stored in the show.
         if (!settings_.setMVol && level > mVol_->value())
@@ -465,17 +494,60 @@ show::ReadHooks MainWindow::readHooks() {
             remote_->disableWebRemote();
     };
     h.finished = [this] {
+        auto* p = services_.player.get();
+        const bool sameShow = !readPath_.isEmpty() && readPath_ == show_.path();
+        readPath_ = show_.path();
+        if (!p)
+            return;
+        p->setCueFolder(show_.folder());
+        if (sameShow)
+            return;
         // A new show: no cue is current any more, and the first arming stops
         // whatever still plays.
-        if (auto* p = services_.player.get()) {
-            playback::EngineState& st = p->state();
-            st.lastSoundRow = st.lastVideoRow = st.displayedRow = st.fadingRow = st.lastEndedRow =
-                -1;
-            st.stopAllPending = true;
-            p->setCueFolder(show_.folder());
-        }
+        playback::EngineState& st = p->state();
+        st.lastSoundRow = st.lastVideoRow = st.displayedRow = st.fadingRow = st.lastEndedRow = -1;
+        st.stopAllPending = true;
     };
     return h;
+}
+
+// The grid lost its current line with the rebuild: it goes back to the
+// player's selection without arming anything (the cue armed there is still
+// the one armed, and a cue playing there plays on).
+void MainWindow::restoreSelectionAfterRead() {
+    playback::EngineState& st = services_.player->state();
+    if (show_.table().rowCount() == 0)
+        return;
+    if (!show_.table().isRow(st.selectedRow))
+        st.selectedRow = std::clamp(st.selectedRow, 0, show_.table().lastRow());
+    selectingFromPlayer_ = true;
+    selectRow(st.selectedRow);
+    selectingFromPlayer_ = false;
+}
+
+bool MainWindow::cuesRunning() const {
+    const show::CueTable& t = show_.table();
+    for (int r = 0; r < t.rowCount(); ++r)
+        if (t.runtime(r).active || t.runtime(r).fadeToPause)
+            return true;
+    return false;
+}
+
+void MainWindow::armAfresh(int row) {
+    playback::Player* p = services_.player.get();
+    if (!p || !show_.table().isRow(row))
+        return;
+    selectingFromPlayer_ = true;
+    p->setSelectedRow(row);
+    selectingFromPlayer_ = false;
+    const show::RowRuntime& rt = show_.table().runtime(row);
+    if (rt.active || rt.fadeToPause)
+        return;
+    playback::EngineState& st = p->state();
+    const bool quiet = st.quietArming;
+    st.quietArming = true;
+    p->ClickCueList();
+    st.quietArming = quiet;
 }
 
 void MainWindow::ReadCues() {
@@ -520,7 +592,11 @@ void MainWindow::openCueFile(const QString& path) {
 }
 
 void MainWindow::requestBackup(bool force) {
-    show_.backups().request(show_, force, true);
+    // The copy closes the cue file; it is read again through the window's
+    // own hooks, so that the list and the running cues follow.
+    show_.backups().request(show_, force, false);
+    if (!show_.path().isEmpty() && !show_.file().isOpen())
+        ReadCues();
 }
 
 int MainWindow::selectedRow() const {
@@ -642,6 +718,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::closeQuery() {
     clockTimer_.stop();
+    // A dialog left open closes first, with no questions.
+    if (cueListEditing_)
+        cueListEditing_->dialog().closeForShutdown();
     if (!show_.path().isEmpty())
         show_.backups().request(show_, true, false);
     for (auto& s : subsystems_)

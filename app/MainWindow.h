@@ -39,6 +39,7 @@ class PositionLink;
 class RemoteSubsystem;
 class RecentFilesMenu;
 class RunModes;
+class ShowStatus;
 class ShowTimer;
 class TransportBar;
 
@@ -66,6 +67,12 @@ public:
     void requestBackup(bool force);
     int selectedRow() const;
     void selectRow(int row);
+    // True while a cue plays, is paused or waits (the show is running).
+    bool cuesRunning() const;
+    // Selects `row` and arms its cue afresh from the table, quietly (no
+    // automatic start, no advance): the show was re-read under it (the cue
+    // edit dialog closed, cues moved). A cue that is playing is left alone.
+    void armAfresh(int row);
 
     TransportBar* transport() const { return transport_; }
     // The "Position" window over the time display.
@@ -79,6 +86,8 @@ public:
     PlayRequests* playRequests() const { return playRequests_; }
     RunModes* runModes() const { return runModes_; }
     ShowTimer* showTimer() const { return showTimer_; }
+    // The "Next" and "Playing" panels.
+    ShowStatus* showStatus() const { return showStatus_; }
     CueChecks* cueChecks() const { return cueChecks_.get(); }
     RecentFilesMenu* recentFiles() const { return recentFiles_; }
     FileCommands* fileCommands() const { return fileCommands_; }
@@ -125,6 +134,7 @@ private:
     void writeLastCueFile();
     show::ReadHooks readHooks();
     void tickClock();
+    void restoreSelectionAfterRead();
 
     void OpenCueFileClick();
     void BackupSaveAsClick();
@@ -161,6 +171,11 @@ private:
     bool deferredPosted_ = false;
     bool firstActivationRun_ = false;
     bool closed_ = false;
+    // The show last read: a re-read of the same show (an edit, a run mode,
+    // a font) leaves running cues and the selection as they are.
+    QString readPath_;
+    bool rereading_ = false;
+    std::vector<show::RowRuntime> runtimeBeforeRead_;
     ListSelection listSelection_;
     // Goes before the show: its dialog refers to it.
     std::unique_ptr<CueListEditing> cueListEditing_;
@@ -169,6 +184,7 @@ private:
     PlayRequests* playRequests_ = nullptr;
     RunModes* runModes_ = nullptr;
     ShowTimer* showTimer_ = nullptr;
+    ShowStatus* showStatus_ = nullptr;
     std::unique_ptr<CueChecks> cueChecks_;
     RecentFilesMenu* recentFiles_ = nullptr;
     FileCommands* fileCommands_ = nullptr;

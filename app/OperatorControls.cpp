@@ -66,7 +66,7 @@ void MainWindow::buildOptionMenus(QMenu* options) {
             ReadCues();
     };
     runModes_ = new RunModes(settings_.runMode, std::move(hooks), this);
-    runModes_->buildMenu(options->addMenu(QStringLiteral("Run Mode")));
+    runModes_->buildMenu(options->addMenu(QStringLiteral("&Run Mode")));
     optionsMenu_->buildPlayKeyMenus(options);
     optionsMenu_->playCaptionChanged = [this] {
         if (auto* p = services_.player.get())

@@ -88,7 +88,8 @@ void OptionsMenu::buildSwitches(QMenu* options) {
     const std::pair<const char*, bool AppSettings::*> switches[] = {
         {"Action Cue reminder", &AppSettings::reminder},
         {"Auto increment Cue Call", &AppSettings::autoIncrement},
-        {"Restore system sounds at Close", &AppSettings::restore}};
+        {"Restore system sounds at Close", &AppSettings::restore},
+        {"Stop all when editing", &AppSettings::stopAllWhenEditing}};
     for (const auto& [caption, member] : switches) {
         QAction* a = checkable(options, QString::fromLatin1(caption), settings_.*member, nullptr);
         connect(a, &QAction::toggled, this, [this, m = member](bool on) { settings_.*m = on; });
@@ -194,21 +195,33 @@ void OptionsMenu::writeAtShutdown(IniFile& ini) const {
 }
 
 void OptionsMenu::buildTools(QMenu* options) {
-    options->addAction(QStringLiteral("Open Windows sound tool"), this,
-                       &OptionsMenu::openSoundTool);
+    // The machine's own sound settings, named for the tool that opens them;
+    // not offered where no such tool is installed.
+    const QString tool = soundTool();
+    if (!tool.isEmpty())
+        options->addAction(
+            QStringLiteral("Open Sound Settings (%1)").arg(QFileInfo(tool).fileName()), this,
+            &OptionsMenu::openSoundTool);
     // The Defaults dialog hooks itself in here once it exists.
     QAction* defaults = options->addAction(QStringLiteral("Set Defaults"));
     defaults->setObjectName(QStringLiteral("SetDefaults"));
     defaults->setEnabled(false);
 }
 
+QString OptionsMenu::soundTool() {
+    for (const char* name : {"pavucontrol", "pwvucontrol", "pavucontrol-qt"}) {
+        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!path.isEmpty())
+            return path;
+    }
+    return {};
+}
+
 void OptionsMenu::openSoundTool() {
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pavucontrol"));
+    const QString tool = soundTool();
     if (tool.isEmpty() || !QProcess::startDetached(tool, {}))
         tell(QStringLiteral("Sound tool"),
-             QStringLiteral("The sound settings tool (pavucontrol) is not installed on this "
-                            "computer."),
-             MsgKind::Information);
+             QStringLiteral("The sound settings tool could not be started."), MsgKind::Information);
 }
 
 void OptionsMenu::buildHelp(QMenu* help) {
@@ -216,18 +229,29 @@ void OptionsMenu::buildHelp(QMenu* help) {
     help->addAction(QStringLiteral("About"), this, &OptionsMenu::showAbout);
 }
 
-void OptionsMenu::openManual() {
-    const QDir program(QCoreApplication::applicationDirPath());
+QString OptionsMenu::manualPath(const QString& programFolder) {
+    const QDir program(programFolder);
+    // Beside the program (the build puts it there), or where an installed
+    // program keeps its documents.
     for (const QString& candidate :
          {program.filePath(QStringLiteral("README.md")),
-          program.filePath(QStringLiteral("../README.md")),
-          program.filePath(QStringLiteral("../share/doc/tessaly/README.md"))}) {
-        if (QFileInfo(candidate).isFile() &&
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(candidate).absoluteFilePath())))
-            return;
-    }
+          program.filePath(QStringLiteral("../share/doc/tessaly/README.md")),
+          program.filePath(QStringLiteral("../README.md"))})
+        if (QFileInfo(candidate).isFile())
+            return QFileInfo(candidate).absoluteFilePath();
+    return {};
+}
+
+void OptionsMenu::openManual() {
+    const QString manual = manualPath(QCoreApplication::applicationDirPath());
+    if (!manual.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
+        return;
     tell(QStringLiteral("Manual"),
-         QStringLiteral("The manual (README.md) could not be found or opened."),
+         manual.isEmpty()
+             ? QStringLiteral("The manual (README.md) could not be found beside the program.")
+             : QStringLiteral("The manual could not be opened: no program to show it is "
+                              "installed. It is here:\n") +
+                   manual,
          MsgKind::Information);
 }
 

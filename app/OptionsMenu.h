@@ -47,6 +47,10 @@ public:
     void chooseSecondVideo(bool network);
     void openSoundTool();
     void openManual();
+    // The sound settings tool of this machine; empty when none is installed.
+    static QString soundTool();
+    // The manual for a program in `programFolder`; empty when it is not there.
+    static QString manualPath(const QString& programFolder);
     void showAbout();
 
 private:

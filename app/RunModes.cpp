@@ -63,9 +63,12 @@ RunModes::RunModes(int& runMode, Hooks hooks, QObject* parent)
 
 void RunModes::buildMenu(QMenu* menu) {
     auto* group = new QActionGroup(this);
-    for (int mode :
-         {RunBuild, RunBuildStatic, RunTheatre, RunNumPad, RunLaptop, RunLaptopTheater}) {
-        QAction* a = menu->addAction(runModeCaption(mode));
+    // Each item has a key of its own, so that the mode can be changed from
+    // the keyboard in a dark booth (Alt+O, R, then the key).
+    const std::pair<int, int> keys[] = {{RunBuild, 0},  {RunBuildStatic, 6}, {RunTheatre, 0},
+                                        {RunNumPad, 0}, {RunLaptop, 0},      {RunLaptopTheater, 8}};
+    for (const auto& [mode, key] : keys) {
+        QAction* a = menu->addAction(runModeCaption(mode).insert(key, QLatin1Char('&')));
         a->setCheckable(true);
         a->setChecked(mode == runMode_);
         group->addAction(a);

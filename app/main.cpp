@@ -12,6 +12,7 @@
 #include "app/AppSettings.h"
 #include "app/CloseEndsWaits.h"
 #include "app/CommandLine.h"
+#include "app/ExitQuestion.h"
 #include "app/InstanceGuard.h"
 #include "app/MainWindow.h"
 #include "app/Screenshot.h"
@@ -89,6 +90,9 @@ int main(int argc, char** argv) {
     bool signalled = false;
     SignalBridge signalBridge([&mainWindow, &signalled] {
         signalled = true;
+        // The system ends the program: nothing asks (Exit's question while
+        // cues play is for the operator), every wait returns.
+        setApplicationTerminating(true);
         if (!mainWindow)
             return;
         mainWindow->close();
@@ -133,6 +137,8 @@ int main(int argc, char** argv) {
     }
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { setApplicationTerminating(true); });
     new CloseEndsWaits(&window);
+    // After the close watchers above: a close taken back reaches none of them.
+    new ExitQuestion(&window, [&window] { return window.cuesRunning(); });
 
     // 4. Splash away, window up, event loop.
     if (!screenshotFile.isEmpty())

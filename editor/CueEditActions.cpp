@@ -272,6 +272,8 @@ void CueEditDialog::moveCue(bool up) {
         bool ok = true;
         int newRow = -1;
         // Only a cue that is in the file can move.
+        if (request_.mode == EditMode::Edit && r >= 0 && r <= last)
+            host_.rowsWillMove();
         if (request_.mode == EditMode::Edit && r >= 0 && r <= last) {
             if (up && !positionEdited_ && p >= 1 && p <= last) {
                 ok = show::moveCueUp(file, p, &error);

@@ -1,4 +1,5 @@
 #include "editor/CueEditDialog.h"
+#include "editor/Legibility.h"
 
 #include <cmath>
 #include <QCheckBox>
@@ -78,7 +79,27 @@ void CueEditDialog::ShowVol(int mrow) {
     preview_->ShowVol(mrow);
 }
 
-CueEditDialog::~CueEditDialog() = default;
+CueEditDialog::~CueEditDialog() {
+    // Taking the dialog down takes the keyboard focus out of its fields: their
+    // handlers (the file field's checks) must not run on a dialog half gone.
+    for (QObject* child : findChildren<QObject*>())
+        child->blockSignals(true);
+}
+
+void CueEditDialog::closeForShutdown() {
+    if (!isVisible())
+        return;
+    preview_->dialogClosing();
+    // No questions and nothing saved: the program is ending.
+    editShown_ = false;
+    editModified_ = false;
+    closeAllowed_ = true;
+    for (QObject* child : findChildren<QObject*>())
+        child->blockSignals(true);
+    QDialog::done(QDialog::Rejected);
+    for (QObject* child : findChildren<QObject*>())
+        child->blockSignals(false);
+}
 
 void CueEditDialog::setOptions(const EditorOptions& options) {
     const bool wasLoading = loading_;
@@ -333,11 +354,18 @@ void CueEditDialog::applyCueLineColors() {
         if (textColor == 0)
             textColor = 0xF0FBFF; // cream
     }
+    // The cue's own colours, as the list shows them; the text is brought to
+    // a legible contrast on what is behind it (a black text on the field of a
+    // dark window style, say).
     QString css;
-    if (!colorCss(textColor).isEmpty())
-        css += QStringLiteral("color: %1;").arg(colorCss(textColor));
-    if (!colorCss(bgColor).isEmpty())
-        css += QStringLiteral("background-color: %1;").arg(colorCss(bgColor));
+    const QString bgCss = colorCss(bgColor);
+    const QColor background =
+        bgCss.isEmpty() ? w_.Edit1->palette().color(QPalette::Base) : QColor(bgCss);
+    const QColor text = colorCss(textColor).isEmpty() ? w_.Edit1->palette().color(QPalette::Text)
+                                                      : QColor(colorCss(textColor));
+    css += QStringLiteral("color: %1;").arg(legibleOn(text, background).name());
+    if (!bgCss.isEmpty())
+        css += QStringLiteral("background-color: %1;").arg(bgCss);
     w_.Edit1->setStyleSheet(css);
     w_.Edit3->setStyleSheet(css);
 }

@@ -41,6 +41,10 @@ public:
     void setOptions(const EditorOptions& options);
     const EditorOptions& options() const { return options_; }
 
+    // The program shuts down: the dialog closes at once, with no questions
+    // and nothing saved, and its test sound stops.
+    void closeForShutdown();
+
     // Loads a request into the controls and runs the steps of showing the
     // dialog, without showing it (openCue calls it first).
     void prepare(const EditRequest& request);

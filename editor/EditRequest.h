@@ -60,6 +60,8 @@ public:
     virtual bool nextAddRequest(EditRequest& /*request*/) { return false; }
     // The dialog closed through Exit (the window shows its transport again).
     virtual void editorClosed() {}
+    // Two cues are about to swap places in the file (move up or down).
+    virtual void rowsWillMove() {}
 };
 
 // Settings of the Defaults dialog and the options menus the dialog follows.

@@ -342,9 +342,13 @@ void Player::ParseCue(int row) {
     state_.mixTime = armed_.mixTime;
     state_.fadeOutTime = armed_.outTime;
 
-    // A missing file is left to arming, which reports it.
+    // The length is measured by loading the file, unless the cue is sounding
+    // (playing or paused): a reload would cut it. A missing file is left to
+    // arming, which reports it.
+    const show::RowRuntime& own = table_.runtime(row);
+    const bool sounding = own.mixer && engine().state(own.mixer) != audio::PlayState::Stopped;
     if (FloatOf(armed_.stopTime) == 0 && IntOf(state_.cueType) < 3 && !state_.controlFlag &&
-        !soundFileMissing(armed_.fileName)) {
+        !sounding && !soundFileMissing(armed_.fileName)) {
         loader_.setCue(armed_);
         loadedRow_ = row;
         if (loader_.LoadBass(armed_.fileName) &&

@@ -12,7 +12,7 @@ PACKAGES=(
   libfluidsynth-dev timgm6mb-soundfont
   libcdio-paranoia-dev librtmidi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-xserver-utils jackd2 fonts-dejavu-core
+  xvfb xauth xdotool x11-xserver-utils libxcb1-dev jackd2 fonts-dejavu-core
   chromium
 )
 # Node.js: some machines carry a Node.js build that bundles npm and conflicts

@@ -48,11 +48,38 @@ void PreviewHost::sendVideoCommand(const QString& text, bool network, int portMa
 void PlayerPreviewHost::selectAndLoad(int row) {
     view_.selectRow(row);
     player_.setSelectedRow(row);
+    if (!leaveShowAlone()) {
+        player_.CueListClicked();
+        return;
+    }
+    // Armed quietly and without its cross-fade; the table is the file's cache
+    // and gets the cell back at once.
+    playback::EngineState& st = player_.state();
+    show::CueTable& table = *table_;
+    const QString xfade = table.isRow(row) ? table.cell(show::Col::XFade, row) : QString();
+    if (table.isRow(row))
+        table.setCell(show::Col::XFade, row, QStringLiteral("0"));
+    const bool quiet = st.quietArming;
+    st.quietArming = true;
     player_.CueListClicked();
+    st.quietArming = quiet;
+    if (table.isRow(row))
+        table.setCell(show::Col::XFade, row, xfade);
 }
 
 void PlayerPreviewHost::playSelected(const QString& callerTag) {
+    if (!leaveShowAlone()) {
+        player_.PlayaFile(callerTag, false);
+        return;
+    }
+    playback::EngineState& st = player_.state();
+    if (st.controlFlag)
+        return;
+    // No move on at its start ("Adv at Start").
+    const bool check = st.cueCheck;
+    st.cueCheck = true;
     player_.PlayaFile(callerTag, false);
+    st.cueCheck = check;
 }
 
 void PlayerPreviewHost::stop() {

@@ -4,6 +4,7 @@
 // main window's Stop, and the video players for raw commands.
 // PlayerPreviewHost does all of it on a Player directly; the main window may
 // override the steps that have their own handlers there.
+#include <functional>
 #include <QString>
 
 namespace tessaly::playback {
@@ -11,6 +12,10 @@ class AudioDevices;
 class Player;
 class PlayerView;
 } // namespace tessaly::playback
+
+namespace tessaly::show {
+class CueTable;
+}
 
 namespace tessaly::editor::preview {
 
@@ -45,7 +50,19 @@ public:
     void playSelected(const QString& callerTag) override;
     void stop() override;
 
+    // While this says so (running cues play on while a cue is edited), the
+    // preview leaves the show alone: its cue is armed without an automatic
+    // start or a move on, plays without a cross-fade or a move on at its
+    // start, and a control cue (which would act on another cue) does not play.
+    void setLeaveShowAlone(show::CueTable& table, std::function<bool()> f) {
+        table_ = &table;
+        leaveShowAlone_ = std::move(f);
+    }
+
 private:
+    bool leaveShowAlone() const { return table_ && leaveShowAlone_ && leaveShowAlone_(); }
+    show::CueTable* table_ = nullptr;
+    std::function<bool()> leaveShowAlone_;
     playback::Player& player_;
     playback::AudioDevices& audio_;
     playback::PlayerView& view_;

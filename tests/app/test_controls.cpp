@@ -329,13 +329,13 @@ struct Window {
     }
     QAction* menuItem(QMenu* menu, const QString& text) {
         for (QAction* a : menu->actions())
-            if (a->text() == text)
+            if (a->text().remove('&') == text) // shown without the keys' marks
                 return a;
         return nullptr;
     }
     QMenu* runModeMenu() {
         for (QMenu* m : w->findChildren<QMenu*>())
-            if (m->title() == "Run Mode")
+            if (m->title().remove('&') == "Run Mode")
                 return m;
         return nullptr;
     }

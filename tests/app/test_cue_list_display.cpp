@@ -26,6 +26,7 @@
 #include "app/StatusPictures.h"
 #include "audio/io/WavFile.h"
 #include "core/Wait.h"
+#include "editor/Legibility.h"
 #include "playback/Player.h"
 #include "show/CueRecord.h"
 #include "show/CueTable.h"
@@ -487,10 +488,14 @@ TEST(CueListDisplay, ClickArmsAndSchemeFontAndClockCommandsApply) {
     auto* clock = w.findChild<QLabel*>(QStringLiteral("Clock"));
     ASSERT_NE(clock, nullptr);
     EXPECT_EQ(clock->palette().color(QPalette::WindowText), QColor(Qt::red));
+    // On the buttons' face the red is made as dark as it takes to read there.
     if (auto* group = w.findChild<QGroupBox*>(QStringLiteral("cueListGroup"))) {
-        for (QPushButton* b : group->findChildren<QPushButton*>())
-            EXPECT_EQ(b->palette().color(QPalette::ButtonText), QColor(Qt::red))
+        for (QPushButton* b : group->findChildren<QPushButton*>()) {
+            const QColor text = b->palette().color(QPalette::ButtonText);
+            EXPECT_GE(contrastRatio(text, b->palette().color(QPalette::Button)), 4.5)
                 << b->text().toStdString();
+            EXPECT_GT(text.red(), 4 * std::max(text.green(), text.blue()));
+        }
     }
 
     // "Set Cue Text Font": the lines follow, the show is read again and keeps

@@ -11,13 +11,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 #include <vector>
+#include <xcb/xcb.h>
 
 #include "audio/io/WavFile.h"
 #include "core/IniFile.h"
@@ -103,6 +106,31 @@ public:
 
     int xdotool(const QStringList& args, QString* out = nullptr) const {
         return run(QStringLiteral("xdotool"), args, out);
+    }
+
+    // The screen as the operator sees it; a null image when it cannot be read.
+    QImage grab() const {
+        xcb_connection_t* c = xcb_connect(display_.toLocal8Bit().constData(), nullptr);
+        QImage image;
+        if (c && !xcb_connection_has_error(c)) {
+            const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+            xcb_get_image_reply_t* reply = xcb_get_image_reply(
+                c,
+                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
+                              screen->width_in_pixels, screen->height_in_pixels, ~0u),
+                nullptr);
+            // A 24-bit screen keeps a pixel in 32 bits, blue first.
+            if (reply && reply->depth == 24 &&
+                xcb_get_image_data_length(reply) ==
+                    4 * screen->width_in_pixels * screen->height_in_pixels)
+                image = QImage(xcb_get_image_data(reply), screen->width_in_pixels,
+                               screen->height_in_pixels, QImage::Format_RGB32)
+                            .copy();
+            free(reply);
+        }
+        if (c)
+            xcb_disconnect(c);
+        return image;
     }
 
 private:
@@ -261,6 +289,18 @@ public:
         return true;
     }
 
+    // The keyboard goes to the top window whose title contains `title` (a
+    // dialog the program opened); false when none shows up.
+    bool focusWindow(const QString& title) {
+        QString out;
+        if (x_.xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
+                        QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title},
+                       &out) != 0)
+            return false;
+        const QString id = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
+        return x_.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id}) == 0;
+    }
+
     // The keyboard goes to the window (there is no window manager to give it).
     bool focus() {
         x_.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window_,
@@ -312,11 +352,67 @@ public:
         return program_.waitFor(condition, ms);
     }
 
+    // Waits until the capture's last 100 ms hold `hz` above `level` (what
+    // the audience hears right now), up to `ms`.
+    bool waitForTone(double hz, double level, int ms = 15000) {
+        return waitFor(
+            [&] {
+                audio::WavData now;
+                if (!audio::readWav(show_.capture.toStdString(), now) || now.frames() < 4410)
+                    return false;
+                return toneLevel(now, now.frames() - 4410, 4410, hz) > level;
+            },
+            ms);
+    }
+
     // Ends the program the orderly way and reads what it played.
     bool finish(audio::WavData& heard) {
         if (!program_.terminate(20000))
             return false;
         return audio::readWav(show_.capture.toStdString(), heard);
+    }
+
+    // The widest band of `color` on the screen (the highlighted line of the
+    // cue list, say): its widest row's extent and the band's height there; a
+    // null rectangle when there is none.
+    QRect band(const QColor& color) const {
+        const QImage screen = x_.grab();
+        const QRgb want = color.rgb();
+        int bestY = -1, bestCount = 0, bestFirst = 0, bestLast = 0;
+        for (int y = 0; y < screen.height(); ++y) {
+            int count = 0, first = -1, last = -1;
+            for (int x = 0; x < screen.width(); ++x)
+                if (screen.pixel(x, y) == want) {
+                    ++count;
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                }
+            if (count > bestCount) {
+                bestCount = count;
+                bestY = y;
+                bestFirst = first;
+                bestLast = last;
+            }
+        }
+        if (bestY < 0)
+            return {};
+        const int mid = (bestFirst + bestLast) / 2;
+        int top = bestY, bottom = bestY;
+        while (top > 0 && screen.pixel(mid, top - 1) == want)
+            --top;
+        while (bottom + 1 < screen.height() && screen.pixel(mid, bottom + 1) == want)
+            ++bottom;
+        return QRect(QPoint(bestFirst, top), QPoint(bestLast, bottom));
+    }
+    // The colour at screen coordinates.
+    QColor pixel(QPoint at) const { return QColor(x_.grab().pixel(at)); }
+
+    // Clicks at screen coordinates.
+    void clickAt(QPoint at, int repeat = 1) {
+        x_.xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                    QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(repeat),
+                    QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
     }
 
     const QString& windowId() const { return window_; }
