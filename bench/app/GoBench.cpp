@@ -451,10 +451,10 @@ int main(int argc, char** argv) {
             }
             const std::vector<double> arm = armings(win, 40);
             const char* armTarget = media == wav ? "<= 3 ms" : "<= 10 ms";
-            std::printf("arming_%s_5min_median: %.2f ms (target %s)\n", format,
+            std::printf("arming_cue_%s_5min_median: %.2f ms (target %s)\n", format,
                         percentile(arm, 0.5), armTarget);
-            std::printf("arming_%s_5min_p95: %.2f ms\n", format, percentile(arm, 0.95));
-            std::printf("arming_%s_5min_armings: %zu\n", format, arm.size());
+            std::printf("arming_cue_%s_5min_p95: %.2f ms\n", format, percentile(arm, 0.95));
+            std::printf("arming_cue_%s_5min_armings: %zu\n", format, arm.size());
 
             const Latencies l = remoteGos(win, port, gos);
             report((std::string("go_remote_osc_") + format).c_str(), l, win.periodMs(),
