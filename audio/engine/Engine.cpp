@@ -653,9 +653,11 @@ bool Engine::setPosition(Handle channel, std::int64_t bytes) {
     if (!c)
         return fail(AudioError::Handle);
     const std::int64_t frame = bytesToFrames(bytes, c->channels);
-    if (bytes < 0 || (c->lengthFrames >= 0 && frame > c->lengthFrames) || !c->source->canSeek())
+    if (bytes < 0 || (c->lengthFrames >= 0 && frame > c->lengthFrames))
         return fail(AudioError::Position);
     if (tl_inAudio) {
+        if (!c->source->canSeek())
+            return fail(AudioError::Position);
         // From a mixing-time procedure: a jump the filler already made is a
         // no-op; anything else is done by the filler while the channel waits.
         if (c == tl_mixingChannel) {
@@ -671,7 +673,13 @@ bool Engine::setPosition(Handle channel, std::int64_t bytes) {
         return true;
     }
     std::lock_guard<std::mutex> fill(c->fillMutex);
-    if (!seekLocked(*c, frame,
+    // An armed cue's ring already starts at its start point: GO then costs
+    // next to nothing, where a seek would reopen the decoder behind it.
+    // A live stream cannot seek, but it stands where it stands.
+    if (skipWithinRingLocked(*c, frame))
+        return succeed(), true;
+    if (!c->source->canSeek() ||
+        !seekLocked(*c, frame,
                     std::min<std::int64_t>(static_cast<std::int64_t>(c->capacity), 8192)))
         return fail(AudioError::Position);
     succeed();

@@ -113,6 +113,43 @@ bool seekLocked(Channel& c, std::int64_t frame, std::int64_t prefillFrames) {
     return true;
 }
 
+bool skipWithinRingLocked(Channel& c, std::int64_t frame) {
+    // Only frames that are the source's own, one after the other, can stand
+    // for a seek: a tempo run or a pending seek would sound different.
+    if (c.asyncSeek.load(std::memory_order_acquire) ||
+        (c.tempo && (c.appliedTempo != 0 || c.tempoNow.load(std::memory_order_relaxed) != 0)))
+        return false;
+    c.flushing.store(1, std::memory_order_seq_cst);
+    waitWhile(c.busy);
+    const auto cap = static_cast<std::int64_t>(c.capacity);
+    const std::int64_t r = c.readIdx.load(std::memory_order_relaxed);
+    const std::int64_t w = c.writeIdx.load(std::memory_order_acquire);
+    std::int64_t at = -1;
+    std::int64_t expected = -1;
+    for (std::int64_t idx = r; idx < w; ++idx) {
+        const std::int64_t raw = c.pos[static_cast<std::size_t>(idx % cap)];
+        const std::int64_t p = raw & kPosMask;
+        // The run from the read point ends at a jump or a gap.
+        if (idx > r && ((raw & kJumpFlag) || p != expected))
+            break;
+        if (p == frame) {
+            at = idx;
+            break;
+        }
+        if (p > frame)
+            break;
+        expected = p + 1;
+    }
+    if (at >= 0) {
+        c.readIdx.store(at, std::memory_order_release);
+        c.lastPos = frame - 1;
+        c.checkedIdx = -1;
+        c.playPos.store(frame, std::memory_order_release);
+    }
+    c.flushing.store(0, std::memory_order_seq_cst);
+    return at >= 0;
+}
+
 void applyJumpLocked(Channel& c, const Jump& j) {
     // Frames already in the ring past the loop point are cut off and the
     // source continues at the jump target, as if the jump had been known.
@@ -122,6 +159,7 @@ void applyJumpLocked(Channel& c, const Jump& j) {
     const std::int64_t r = c.readIdx.load(std::memory_order_relaxed);
     const std::int64_t w = c.writeIdx.load(std::memory_order_relaxed);
     std::int64_t prev = c.lastPos;
+    bool cut = false;
     for (std::int64_t idx = r; idx < w; ++idx) {
         const std::int64_t raw = c.pos[static_cast<std::size_t>(idx % cap)];
         const std::int64_t p = raw & kPosMask;
@@ -132,9 +170,19 @@ void applyJumpLocked(Channel& c, const Jump& j) {
                 c.sourceEnded = false;
                 c.pendingJump = true;
             }
+            cut = true;
             break;
         }
         prev = p;
+    }
+    // The ring ends right before the loop point and the source stands on it:
+    // the filler, which looks for loop points ahead of the source, would read on.
+    if (!cut && !c.sourceEnded && !c.pendingJump && prev + 1 == j.at &&
+        c.source->positionFrames() == j.at && c.source->seek(j.to)) {
+        c.pendingJump = true;
+        for (Jump& kept : c.jumps)
+            if (kept.notification == j.notification && kept.once)
+                kept.used = true;
     }
     // A source that already ended before the loop point has nothing to cut.
     if (c.sourceEnded && c.lastPos < j.at && prev < j.at &&

@@ -332,6 +332,10 @@ extern thread_local Channel* tl_mixingChannel;
 // Filling (filler thread, fillMutex held).
 void fillChannel(Channel& c, std::int64_t maxFrames);
 bool seekLocked(Channel& c, std::int64_t frame, std::int64_t prefillFrames);
+// A seek to a frame the ring already holds in the run from its read point:
+// the read point moves there, the source is not touched. False when the ring
+// does not hold it that way (the caller then seeks).
+bool skipWithinRingLocked(Channel& c, std::int64_t frame);
 void applyJumpLocked(Channel& c, const Jump& j);
 void removeJumpLocked(Channel& c, const Jump& j);
 

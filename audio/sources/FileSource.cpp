@@ -109,7 +109,7 @@ public:
             if (!sawAudio_ && !pcm_)
                 return AudioError::FileFormat;
         }
-        if (!network_ && seekable_)
+        if (!network_ && seekable_ && !lengthFromPcmHeader())
             measureEnd();
         return AudioError::Ok;
     }
@@ -256,6 +256,9 @@ private:
         }
         int r = avformat_open_input(&fmt_, path_.c_str(), nullptr, &opts);
         av_dict_free(&opts);
+        // Containers that keep their samples in one block stand at its start now.
+        if (r >= 0 && fmt_->pb)
+            dataOffset_ = avio_tell(fmt_->pb);
         if (r < 0) {
             // avformat_open_input frees the context on failure.
             fmt_ = nullptr;
@@ -288,13 +291,21 @@ private:
         if (par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0)
             return AudioError::FileFormat;
 
-        dec_ = avcodec_alloc_context3(codec);
+        codec_ = codec;
+        return openCodec();
+    }
+
+    // A decoder in the state a fresh open leaves it in (flushing one keeps
+    // some state, a dither generator for one, that changes what it outputs).
+    AudioError openCodec() {
+        avcodec_free_context(&dec_);
+        dec_ = avcodec_alloc_context3(codec_);
         if (!dec_)
             return AudioError::Memory;
-        if (avcodec_parameters_to_context(dec_, par) < 0)
+        if (avcodec_parameters_to_context(dec_, stream_->codecpar) < 0)
             return AudioError::Codec;
         dec_->pkt_timebase = stream_->time_base;
-        if (avcodec_open2(dec_, codec, nullptr) < 0)
+        if (avcodec_open2(dec_, codec_, nullptr) < 0)
             return AudioError::Codec;
         return AudioError::Ok;
     }
@@ -308,6 +319,12 @@ private:
         stream_ = nullptr;
         if (openDemuxer() != AudioError::Ok)
             return false;
+        decodeFirstBlock();
+        return true;
+    }
+
+    // Decodes the first block of the file, the demuxer standing at its start.
+    void decodeFirstBlock() {
         pendingFrames_ = pendingPos_ = 0;
         draining_ = swrFlushed_ = ended_ = false;
         findPositionFromPts_ = tooLate_ = lostPlace_ = false;
@@ -316,6 +333,42 @@ private:
         nextOutPos_ = 0;
         position_ = 0;
         fillPending();
+    }
+
+    // Back to frame 0 of the open file after measuring its end, with a fresh
+    // decoder. The seek is kept only when it gives back the very block the
+    // file first gave; otherwise the file is opened afresh.
+    void rewind() {
+        // The first time stamp, or well before it for containers whose first
+        // packets (codec priming) stand before it.
+        for (const double at : {0.0, -10.0}) {
+            if (!seekDemuxer(at) || openCodec() != AudioError::Ok)
+                continue;
+            decodeFirstBlock();
+            if (startPts_ == firstPts_ && pendingPos_ == 0 &&
+                pendingFrames_ * static_cast<std::size_t>(outChannels_) == firstBlock_.size() &&
+                std::equal(firstBlock_.begin(), firstBlock_.end(), pending_.begin()))
+                return;
+        }
+        restart();
+    }
+
+    // A PCM file in a container that keeps its samples in one block of
+    // fixed-size frames: the length is the header's count, cut to what the
+    // file really holds, and needs no decoding. False for anything else.
+    bool lengthFromPcmHeader() {
+        const char* format = fmt_->iformat ? fmt_->iformat->name : "";
+        if (!pcm_ || inRate_ != kEngineRate || dataOffset_ <= 0 ||
+            (std::strcmp(format, "wav") != 0 && std::strcmp(format, "aiff") != 0))
+            return false;
+        const int align = stream_->codecpar->block_align;
+        const std::int64_t size = avio_size(fmt_->pb);
+        if (align <= 0 || size < dataOffset_ || stream_->duration == AV_NOPTS_VALUE ||
+            stream_->duration <= 0)
+            return false;
+        const std::int64_t header =
+            av_rescale_q(stream_->duration, stream_->time_base, AVRational{1, inRate_});
+        length_ = std::min(header, (size - dataOffset_) / align);
         return true;
     }
 
@@ -323,6 +376,11 @@ private:
     // are estimates from the bit rate. The exact length is where decoding
     // really ends: decode the last seconds (the whole file when it is short).
     void measureEnd() {
+        // What the start of the file sounds like, to check the way back to it.
+        firstPts_ = startPts_;
+        firstBlock_.assign(
+            pending_.begin() + static_cast<std::ptrdiff_t>(pendingPos_ * outChannels_),
+            pending_.begin() + static_cast<std::ptrdiff_t>(pendingFrames_ * outChannels_));
         const std::int64_t estimate = length_;
         const auto tail = static_cast<std::int64_t>(kEndMargin * kEngineRate) + kEngineRate;
         std::int64_t end = -1;
@@ -340,7 +398,9 @@ private:
             end = nextOutPos_;
         }
         length_ = end >= 0 ? end : estimate;
-        restart();
+        rewind();
+        firstBlock_.clear();
+        firstBlock_.shrink_to_fit();
     }
 
     // Decodes and drops everything up to the end of the stream.
@@ -516,12 +576,12 @@ private:
         if (startFromBeginning_) {
             startFromBeginning_ = false;
             findPositionFromPts_ = false;
+            startPts_ = f->best_effort_timestamp;
+            if (startPts_ == AV_NOPTS_VALUE)
+                startPts_ = f->pts;
             if (!originKnown_) {
                 originKnown_ = true;
-                std::int64_t pts = f->best_effort_timestamp;
-                if (pts == AV_NOPTS_VALUE)
-                    pts = f->pts;
-                originPts_ = pts == AV_NOPTS_VALUE ? 0 : pts;
+                originPts_ = startPts_ == AV_NOPTS_VALUE ? 0 : startPts_;
             }
             nextOutPos_ = 0;
         } else if (findPositionFromPts_) {
@@ -558,6 +618,7 @@ private:
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
     AVStream* stream_ = nullptr;
+    const AVCodec* codec_ = nullptr;
     int streamIndex_ = -1;
 
     std::string path_;
@@ -578,6 +639,10 @@ private:
 
     std::int64_t originPts_ = 0;
     bool originKnown_ = false;
+    std::int64_t dataOffset_ = 0;   // where the demuxer stood after reading the header
+    std::int64_t startPts_ = 0;     // time stamp of the first frame of the last start
+    std::int64_t firstPts_ = 0;     // ... of the file's very first start
+    std::vector<float> firstBlock_; // the file's first block, while its end is measured
     bool startFromBeginning_ = false;
     bool findPositionFromPts_ = false;
     bool tooLate_ = false;
@@ -599,20 +664,9 @@ private:
     bool timedOut_ = false;
 };
 
-AudioError checkReadable(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return AudioError::FileOpen;
-    std::fclose(f);
-    return AudioError::Ok;
-}
-
 } // namespace
 
 std::unique_ptr<Source> openFile(const std::string& path, const OpenOptions& o, AudioError& err) {
-    err = checkReadable(path);
-    if (err != AudioError::Ok)
-        return nullptr;
     auto s = std::make_unique<FfmpegSource>();
     // FFmpeg reads names with a protocol prefix specially; plain paths are files.
     const std::string name =

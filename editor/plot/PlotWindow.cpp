@@ -197,14 +197,23 @@ bool PlotWindow::prepare(const PlotFields& fields) {
     // The scan's own decoder, opened here so that a file that cannot be read
     // is refused before anything starts.
     std::unique_ptr<audio::Source> decoder;
+    ScanThread::Opener openSecond;
     for (const playback::Decoder kind :
          playback::decoderChain(QStringLiteral(".") + QFileInfo(path).suffix())) {
         if (kind == playback::Decoder::Cd)
             break; // a CD track is read, not plotted
         audio::AudioError err = audio::AudioError::Ok;
         decoder = playback::openDecoder(kind, path.toStdString(), false, err);
-        if (decoder)
+        if (decoder) {
+            // A second decoder shares the scan of a sound that seeks at once
+            // (a synthesised MIDI file would render up to the half first).
+            if (kind != playback::Decoder::Midi)
+                openSecond = [kind, file = path.toStdString()] {
+                    audio::AudioError e = audio::AudioError::Ok;
+                    return playback::openDecoder(kind, file, false, e);
+                };
             break;
+        }
     }
     if (!decoder || !decoder->canSeek() || decoder->lengthFrames() < 0) {
         tellError(cantPlay);
@@ -235,7 +244,8 @@ bool PlotWindow::prepare(const PlotFields& fields) {
     btnStop_->setEnabled(playbackOpen_);
     updateStopPoint();
 
-    scan_ = std::make_unique<ScanThread>(std::move(decoder), kPlotWidth, framesPerColumn_);
+    scan_ = std::make_unique<ScanThread>(std::move(decoder), kPlotWidth, framesPerColumn_, nullptr,
+                                         std::move(openSecond));
     // Reports of an earlier scan may still be queued: only this one's count.
     const int generation = ++scanGeneration_;
     connect(scan_.get(), &ScanThread::scanned, this,

@@ -459,6 +459,33 @@ TEST_F(PlotWindowTest, ClosingDuringTheScanStopsIt) {
     SUCCEED();
 }
 
+// The window scans a long sound in two halves at once: the waveform is the
+// one a single pass over the file gives, column for column.
+TEST_F(PlotWindowTest, TheWaveformInHalvesIsTheOnePassWaveform) {
+    // Each second its own level, the left channel swinging wider than the right.
+    const QString path = test::writeTestWav(
+        dir, QStringLiteral("levels.wav"), 2, 20 * 44100, [](std::size_t f, int ch) {
+            const float level = 0.05f + 0.04f * static_cast<float>((f / 44100 * 7) % 20);
+            const float v = f % 2 ? level : -0.5f * level;
+            return ch == 0 ? v : 0.5f * v;
+        });
+    audio::AudioError err = audio::AudioError::Ok;
+    auto source = audio::openFile(path.toStdString(), {}, err);
+    ASSERT_TRUE(source);
+    PlotWindow w;
+    ASSERT_TRUE(w.prepare(fieldsFor(path)));
+    ASSERT_TRUE(waitForScan(w));
+    const WaveformSnapshot one =
+        scanSource(*source, PlotWindow::kPlotWidth, w.framesPerColumn(), nullptr, {});
+    ASSERT_EQ(w.peaks().size(), one.columns.size());
+    for (std::size_t c = 0; c < one.columns.size(); ++c) {
+        ASSERT_EQ(w.peaks()[c].leftMin, one.columns[c].leftMin) << c;
+        ASSERT_EQ(w.peaks()[c].leftMax, one.columns[c].leftMax) << c;
+        ASSERT_EQ(w.peaks()[c].rightMin, one.columns[c].rightMin) << c;
+        ASSERT_EQ(w.peaks()[c].rightMax, one.columns[c].rightMax) << c;
+    }
+}
+
 // Test's stop point on the real engine, rendered offline.
 class EnginePlayback : public ::testing::Test {
 protected:

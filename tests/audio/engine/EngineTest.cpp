@@ -372,6 +372,23 @@ TEST_F(EngineTest, LoopJumpIsSampleAccurateAndCanBeReleased) {
     EXPECT_EQ(jumps, 2);
 }
 
+// A loop point just past what the ring holds, the source standing on it: the
+// loop is taken there all the same (the ring here holds exactly 0.5 s).
+TEST_F(EngineTest, LoopPointRightAfterTheFilledRingIsJumped) {
+    Cue c = makeCue(rampSource(40000));
+    const std::int64_t ring = std::int64_t{engine.bufferMs()} * kEngineRate / 1000;
+    Notification loop;
+    loop.event = NotifyEvent::Position;
+    loop.bytePos = framesToBytes(ring, 2);
+    loop.delivery = Delivery::MixingThread;
+    loop.jumpToBytes = framesToBytes(1000, 2);
+    ASSERT_NE(engine.addNotification(c.channel, loop), 0u);
+    ASSERT_TRUE(engine.play(c.mixer));
+    const auto out = render(c, static_cast<std::size_t>(ring) + 10);
+    EXPECT_EQ(out[static_cast<std::size_t>(2 * (ring - 1))], static_cast<float>(ring - 1));
+    EXPECT_EQ(out[static_cast<std::size_t>(2 * ring)], 1000.0f);
+}
+
 // A stop point at a loop's jump point is not reached while the source loops:
 // it fires once the loop is released and the source plays on to it, and with
 // stopsMixer the sound stops there, at that very frame, ramped out.
@@ -454,6 +471,63 @@ TEST_F(EngineTest, SeekLandsOnTheExactFrame) {
     EXPECT_EQ(engine.length(c.channel), framesToBytes(100000, 2));
     EXPECT_DOUBLE_EQ(engine.bytesToSeconds(c.channel, framesToBytes(44100, 2)), 1.0);
     EXPECT_EQ(engine.secondsToBytes(c.channel, 0.5), framesToBytes(22050, 2));
+}
+
+// A position the ring already holds after the read point is taken from the
+// ring: the decoder behind it is left alone (a file source would reopen to go
+// back to frame 0), and what plays is the same frame a seek would give.
+TEST_F(EngineTest, PositionInsideTheFilledRingDoesNotSeekTheSource) {
+    struct CountingSource : FunctionSource {
+        explicit CountingSource(int* seeks)
+            : FunctionSource(2, 100000, [](std::int64_t f, int) { return static_cast<float>(f); }),
+              seeks_(seeks) {}
+        bool seek(std::int64_t frame) override {
+            ++*seeks_;
+            return FunctionSource::seek(frame);
+        }
+        int* seeks_;
+    };
+    int seeks = 0;
+    auto tempo = std::make_unique<TempoStream>(std::make_unique<CountingSource>(&seeks));
+    Cue c = makeCue(std::move(tempo));
+    std::vector<std::int64_t> reached;
+    Notification n;
+    n.event = NotifyEvent::Position;
+    n.bytePos = framesToBytes(3000, 2);
+    n.delivery = Delivery::MixingThread;
+    n.proc = [&](Handle, Handle, std::int64_t d) { reached.push_back(d); };
+    ASSERT_NE(engine.addNotification(c.channel, n), 0u);
+
+    struct Step {
+        std::int64_t frame;
+        int seeks; // seeks of the decoder this step makes
+    };
+    const Step steps[] = {
+        {0, 0},     // GO on a freshly armed cue at its start
+        {3000, 0},  // ahead, inside what the ring holds
+        {100, 1},   // behind the read point
+        {90000, 1}, // beyond the ring
+    };
+    ASSERT_TRUE(engine.play(c.mixer));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.frame);
+        const int before = seeks;
+        ASSERT_TRUE(engine.setPosition(c.channel, framesToBytes(step.frame, 2)));
+        EXPECT_EQ(seeks - before, step.seeks);
+        EXPECT_EQ(engine.position(c.channel), framesToBytes(step.frame, 2));
+        const auto out = render(c, 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(out[static_cast<std::size_t>(2 * i)], static_cast<float>(step.frame + i));
+    }
+    // Frames of a tempo run are not the source's own: a seek restarts the run.
+    ASSERT_TRUE(engine.setAttribute(c.channel, Attribute::Tempo, 5.0f));
+    render(c, 64);
+    render(c, 64);
+    const int before = seeks;
+    ASSERT_TRUE(engine.setPosition(c.channel, framesToBytes(91000, 2)));
+    EXPECT_EQ(seeks - before, 1);
+    // The notification at the start point reached by moving the read point fired.
+    EXPECT_EQ(reached, std::vector<std::int64_t>{framesToBytes(3000, 2)});
 }
 
 TEST_F(EngineTest, BadCallsReportTheirErrorCodes) {

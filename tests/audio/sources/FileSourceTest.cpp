@@ -2,6 +2,7 @@
 #include "Fixtures.h"
 
 #include "audio/sources/FileSource.h"
+#include "support/OpenCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,41 @@ TEST_P(FormatTest, SeekLandsOnTheExactFrame) {
     EXPECT_TRUE(src->seek(total));
     EXPECT_EQ(src->read(buf.data(), 10), 0u);
     EXPECT_FALSE(src->seek(total + 1));
+}
+
+// Opening a file is one open of it: its length, format, channels and first
+// block all come from there, and what it then plays from frame 0 is exactly
+// what a fresh start of the file plays (here: after a seek back to 0, which
+// starts the file afresh). Short files are measured whole, longer ones from
+// their tail.
+TEST_P(FormatTest, OpensTheFileOnceAndPlaysFromItsFirstFrame) {
+    const FormatCase& fc = GetParam();
+    if (!hasEncoder(fc.encoder))
+        GTEST_SKIP() << "ffmpeg has no " << fc.encoder << " encoder";
+    static const std::string longWav =
+        writeSamples("pattern12.wav", kEngineRate, 2, pattern(kEngineRate, 2, 12.0), false);
+    for (const auto& [wav, name] : {std::pair{stereoTone(), std::string("once-short-")},
+                                    std::pair{longWav, std::string("once-long-")}}) {
+        const std::string path = encode(wav, name + fc.file, fc.args);
+        ASSERT_FALSE(path.empty());
+        tessaly::test::OpenCounter counter(path);
+        ASSERT_TRUE(counter.watching());
+        AudioError err;
+        auto src = openFile(path, {}, err);
+        ASSERT_TRUE(src) << describe(err);
+        EXPECT_EQ(counter.opens(), 1) << name << fc.name;
+        const auto played = readAll(*src);
+        EXPECT_EQ(static_cast<std::int64_t>(played.size() / 2), src->lengthFrames());
+
+        ASSERT_TRUE(src->seek(src->lengthFrames() / 2));
+        ASSERT_TRUE(src->seek(0));
+        const auto fresh = readAll(*src);
+        ASSERT_EQ(played.size(), fresh.size()) << name << fc.name;
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < played.size(); ++i)
+            differ += played[i] != fresh[i] ? 1 : 0;
+        EXPECT_EQ(differ, 0u) << name << fc.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSource, FormatTest, testing::ValuesIn(kFormats),
