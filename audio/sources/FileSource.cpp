@@ -31,6 +31,10 @@ constexpr std::int64_t kNetworkTimeoutUs = 4'000'000;
 constexpr double kLossyPreroll = 0.25;
 // Seeks into the last seconds decode from this far (seconds) before the end.
 constexpr double kEndMargin = 4.0;
+// What a PCM file's first packets are probed for other codecs on.
+constexpr std::int64_t kPcmProbeBytes = 4096;
+// MP3 time stamps run evenly to the end: measuring the end needs less.
+constexpr double kMp3EndMargin = 0.5;
 
 void initFfmpeg() {
     static std::once_flag once;
@@ -237,6 +241,23 @@ private:
         return true;
     }
 
+    bool formatIs(const char* name) const {
+        return fmt_ && fmt_->iformat && std::strcmp(fmt_->iformat->name, name) == 0;
+    }
+
+    // A WAV or AIFF file of PCM samples whose header gives their format.
+    bool plainPcmHeader() const {
+        if (!formatIs("wav") && !formatIs("aiff"))
+            return false;
+        for (unsigned i = 0; i < fmt_->nb_streams; ++i) {
+            const AVCodecParameters* par = fmt_->streams[i]->codecpar;
+            if (par->codec_type != AVMEDIA_TYPE_AUDIO || !isPcmCodec(par->codec_id) ||
+                par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0 || par->block_align <= 0)
+                return false;
+        }
+        return fmt_->nb_streams > 0;
+    }
+
     // Opens the container and the decoder of its first audio stream.
     AudioError openDemuxer() {
         fmt_ = avformat_alloc_context();
@@ -270,9 +291,17 @@ private:
                                                                     : AudioError::FileOpen;
         }
         armDeadline();
-        r = avformat_find_stream_info(fmt_, nullptr);
-        if (r < 0 && timedOut_)
-            return AudioError::Timeout;
+        // A PCM file's header says all there is to know; reading its first
+        // seconds to find out costs more than the rest of the open. Its
+        // first packets are still checked for another codec behind a PCM
+        // label, on a few kilobytes rather than on up to a megabyte.
+        if (!network_ && plainPcmHeader())
+            fmt_->probesize = kPcmProbeBytes;
+        if (network_ || !plainPcmHeader()) {
+            r = avformat_find_stream_info(fmt_, nullptr);
+            if (r < 0 && timedOut_)
+                return AudioError::Timeout;
+        }
 
         const AVCodec* codec = nullptr;
         streamIndex_ = av_find_best_stream(fmt_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
@@ -357,18 +386,22 @@ private:
     // fixed-size frames: the length is the header's count, cut to what the
     // file really holds, and needs no decoding. False for anything else.
     bool lengthFromPcmHeader() {
-        const char* format = fmt_->iformat ? fmt_->iformat->name : "";
-        if (!pcm_ || inRate_ != kEngineRate || dataOffset_ <= 0 ||
-            (std::strcmp(format, "wav") != 0 && std::strcmp(format, "aiff") != 0))
+        if (!pcm_ || inRate_ != kEngineRate || dataOffset_ <= 0 || !plainPcmHeader())
             return false;
         const int align = stream_->codecpar->block_align;
         const std::int64_t size = avio_size(fmt_->pb);
-        if (align <= 0 || size < dataOffset_ || stream_->duration == AV_NOPTS_VALUE ||
-            stream_->duration <= 0)
+        if (size < dataOffset_)
             return false;
+        const std::int64_t held = (size - dataOffset_) / align;
+        // Without a count (a header promising more than the file holds, or
+        // none at all) the samples run to the end of the file.
+        if (stream_->duration == AV_NOPTS_VALUE || stream_->duration <= 0) {
+            length_ = held;
+            return true;
+        }
         const std::int64_t header =
             av_rescale_q(stream_->duration, stream_->time_base, AVRational{1, inRate_});
-        length_ = std::min(header, (size - dataOffset_) / align);
+        length_ = std::min(header, held);
         return true;
     }
 
@@ -382,7 +415,8 @@ private:
             pending_.begin() + static_cast<std::ptrdiff_t>(pendingPos_ * outChannels_),
             pending_.begin() + static_cast<std::ptrdiff_t>(pendingFrames_ * outChannels_));
         const std::int64_t estimate = length_;
-        const auto tail = static_cast<std::int64_t>(kEndMargin * kEngineRate) + kEngineRate;
+        const double margin = formatIs("mp3") ? kMp3EndMargin : kEndMargin;
+        const auto tail = static_cast<std::int64_t>((margin + 1.0) * kEngineRate);
         std::int64_t end = -1;
         length_ = -1; // no limit on seeks while measuring
         bool atStart = true;

@@ -342,6 +342,22 @@ TEST(FileSource, TruncatedFilesPlayWhatTheyHave) {
     }
 }
 
+// A WAV whose samples are followed by another chunk (tags written after the
+// sound): the length is the samples' count from the header, and it is what plays.
+TEST(FileSource, ChunksAfterTheSamplesAreNotCounted) {
+    const std::string wav = writeTone("tagged.wav", kEngineRate, 2, 1.0);
+    {
+        std::ofstream f(wav, std::ios::binary | std::ios::app);
+        const char list[] = "LIST\x10\0\0\0INFOISFT\x04\0\0\0abc";
+        f.write(list, sizeof list - 1);
+    }
+    AudioError err;
+    auto src = openFile(wav, {}, err);
+    ASSERT_TRUE(src) << describe(err);
+    EXPECT_EQ(src->lengthFrames(), 44100);
+    EXPECT_EQ(static_cast<std::int64_t>(readAll(*src).size() / 2), 44100);
+}
+
 // A file that disappears while loaded (a pulled USB stick) must not crash
 // reading or seeking; what is decoded already may still play.
 TEST(FileSource, SurvivesTheFileDisappearing) {
