@@ -1,4 +1,5 @@
 #include "audio/sources/FileSource.h"
+#include "audio/sources/LengthCache.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -67,6 +68,9 @@ public:
         avformat_close_input(&fmt_);
     }
 
+    // The file's own name, for what FFmpeg does not do (its identity).
+    void setFilePath(const std::string& path) { filePath_ = path; }
+
     AudioError open(const std::string& path, bool mono, bool network) {
         initFfmpeg();
         path_ = path;
@@ -114,7 +118,7 @@ public:
                 return AudioError::FileFormat;
         }
         if (!network_ && seekable_ && !lengthFromPcmHeader())
-            measureEnd();
+            lengthOfFile();
         return AudioError::Ok;
     }
 
@@ -437,6 +441,21 @@ private:
         firstBlock_.shrink_to_fit();
     }
 
+    // The measured length of this file, kept from an earlier open while the
+    // file has not changed, else measured now (and kept when the file did
+    // not change meanwhile).
+    void lengthOfFile() {
+        const FileIdentity before = identifyFile(filePath_);
+        std::int64_t frames = 0;
+        if (cachedLength(before, frames)) {
+            length_ = frames;
+            return;
+        }
+        measureEnd();
+        if (before.valid && identifyFile(filePath_) == before)
+            rememberLength(before, length_);
+    }
+
     // Decodes and drops everything up to the end of the stream.
     void drain() {
         while (fillPending())
@@ -656,6 +675,7 @@ private:
     int streamIndex_ = -1;
 
     std::string path_;
+    std::string filePath_;
     bool network_ = false;
     bool exactTimestamps_ = false;
     bool mono_ = false;
@@ -702,6 +722,7 @@ private:
 
 std::unique_ptr<Source> openFile(const std::string& path, const OpenOptions& o, AudioError& err) {
     auto s = std::make_unique<FfmpegSource>();
+    s->setFilePath(path);
     // FFmpeg reads names with a protocol prefix specially; plain paths are files.
     const std::string name =
         path.find(':') != std::string::npos && path.front() != '/' ? "file:" + path : path;

@@ -358,6 +358,33 @@ TEST(FileSource, ChunksAfterTheSamplesAreNotCounted) {
     EXPECT_EQ(static_cast<std::int64_t>(readAll(*src).size() / 2), 44100);
 }
 
+// A compressed file's length is measured once while the file stays as it
+// is; a file written anew under the same name is measured afresh.
+TEST(FileSource, ALengthIsKeptOnlyWhileTheFileIsUnchanged) {
+    if (!hasEncoder("libmp3lame"))
+        GTEST_SKIP() << "ffmpeg has no mp3 encoder";
+    const std::string two =
+        encode(writeTone("two.wav", kEngineRate, 2, 12.0), "two.mp3", "-c:a libmp3lame -b:a 128k");
+    const std::string three = encode(writeTone("three.wav", kEngineRate, 2, 13.0), "three.mp3",
+                                     "-c:a libmp3lame -b:a 128k");
+    ASSERT_FALSE(two.empty());
+    ASSERT_FALSE(three.empty());
+    const std::string path = fixturePath("same-name.mp3");
+    AudioError err;
+    std::int64_t lengths[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        std::filesystem::copy_file(i == 0 ? two : three, path,
+                                   std::filesystem::copy_options::overwrite_existing);
+        for (int again = 0; again < 2; ++again) {
+            auto src = openFile(path, {}, err);
+            ASSERT_TRUE(src) << describe(err);
+            lengths[i] = src->lengthFrames();
+            EXPECT_EQ(static_cast<std::int64_t>(readAll(*src).size() / 2), lengths[i]) << i;
+        }
+    }
+    EXPECT_NEAR(static_cast<double>(lengths[1] - lengths[0]), 44100.0, 2000.0);
+}
+
 // A file that disappears while loaded (a pulled USB stick) must not crash
 // reading or seeking; what is decoded already may still play.
 TEST(FileSource, SurvivesTheFileDisappearing) {
