@@ -59,6 +59,12 @@ public:
     std::function<void(int)> onWebRemoteNext;
     std::function<void()> onUpdateStreamDeck;
     std::function<void()> onResetPositionWindow;
+    // Notices of the running show (a playlist entry passed over): the window's notice line.
+    std::function<void(const QString&, const QString&)> onNotice;
+    void showNotice(const QString& title, const QString& text) override {
+        if (onNotice)
+            onNotice(title, text);
+    }
     void webRemoteNext(int row) override {
         if (onWebRemoteNext)
             onWebRemoteNext(row);

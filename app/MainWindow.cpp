@@ -206,6 +206,11 @@ void MainWindow::create() {
     // what a remote sent that could not be done shows beside the master volume.
     auto* remoteNotice = new RemoteNotice(central);
     top->insertWidget(top->indexOf(mVolLabel_) + 1, remoteNotice, 20);
+    // The running show's own notices (a playlist entry passed over) show there too.
+    if (playerView_)
+        playerView_->onNotice = [remoteNotice](const QString& title, const QString& text) {
+            remoteNotice->showNotice(title, text);
+        };
     for (auto& sub : subsystems_)
         if (auto* r = dynamic_cast<RemoteSubsystem*>(sub.get()))
             (remote_ = r)->attach(this, top, playerView_.get(), remoteNotice);

@@ -148,9 +148,19 @@ void CueEditDialog::closeDialog(bool reRead) {
 }
 
 void CueEditDialog::btnExitClick() {
+    // The program ended while a question of Exit was open: nothing more is
+    // moved, saved or read; the dialog just closes.
+    auto ending = [this] {
+        if (!applicationTerminating())
+            return false;
+        closeForShutdown();
+        return true;
+    };
     host_.stopPlayback();
     raise();
     Wait(50);
+    if (ending())
+        return;
 
     keepOpen_ = false;
     if (positionEdited_) {
@@ -158,22 +168,28 @@ void CueEditDialog::btnExitClick() {
                 QStringLiteral(
                     "You entered a change to this cue's position. Would you like to move "
                     "it before Exiting?"),
-                MsgKind::Question, BtnYes | BtnNo, BtnYes) == BtnYes) {
+                MsgKind::Question, BtnYes | BtnNo, BtnYes) == BtnYes &&
+            !applicationTerminating()) {
             const int target = IntOf(w_.Cuenum->text()) - 1;
             moveCue(target < request_.row);
         }
         positionEdited_ = false;
+        if (ending())
+            return;
     }
 
     if (editModified_) {
         if (ask(QStringLiteral("Unsaved Changes"),
                 QStringLiteral("Changes were made to this cue. Would you like to Save them before "
                                "Exiting?"),
-                MsgKind::Question, BtnYes | BtnNo, BtnYes) == BtnYes) {
+                MsgKind::Question, BtnYes | BtnNo, BtnYes) == BtnYes &&
+            !applicationTerminating()) {
             // A successful save exits by itself; a refused one keeps the dialog.
             SaveClicked();
             return;
         }
+        if (ending())
+            return;
     }
 
     bool reRead = true;
@@ -182,7 +198,8 @@ void CueEditDialog::btnExitClick() {
         if (ask(QStringLiteral("Empty Cue list"),
                 QStringLiteral("Without at least one cue, the file will not be created or saved. "
                                "Add a cue?"),
-                MsgKind::Question, BtnYes | BtnNo, BtnYes) == BtnYes)
+                MsgKind::Question, BtnYes | BtnNo, BtnYes) == BtnYes ||
+            ending())
             return;
         show.file().close();
         QFile::remove(show.path());

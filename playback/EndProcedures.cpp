@@ -213,6 +213,10 @@ bool Player::endFadeOnce(audio::Handle sync, audio::Handle channel) {
 void Player::EndIndependentCueFade(audio::Handle sync, audio::Handle channel, int slid) {
     if (slid != static_cast<int>(audio::Attribute::Volume) || !channel)
         return;
+    // The level display ends at the levels the change reached, whatever the
+    // run timer last showed: re-arming keeps the sliders as they are.
+    if (channel == loader_.currentChannel())
+        showLiveLevels(channel);
     for (int row = table_.rowCount() - 1; row >= 0; --row) {
         show::RowRuntime& rt = table_.runtime(row);
         if (rt.source != channel)

@@ -122,6 +122,13 @@ void Player::setPlayCaption(int row) {
 void Player::CueListClicked() {
     if (table_.rowCount() == 0 || !table_.isRow(state_.selectedRow))
         return;
+    // Stop All run from here (after a cue file read) leaves the re-arming to
+    // this arming: the cue is armed, and its problems told, once.
+    ++armingDepth_;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{armingDepth_};
     state_.cueReady = false;
     view_.setBusyCursor(true);
     const int row = state_.selectedRow;
@@ -180,10 +187,17 @@ void Player::CueListClicked() {
     finishArming();
 }
 
+bool Player::soundFileMissing(const QString& file) const {
+    return !file.toLower().contains(QLatin1String(".com")) &&
+           show::resolveMediaFile(file, settings_.cueFolder).isEmpty() && !QFileInfo::exists(file);
+}
+
 void Player::armSound(int row) {
     const QString file = armed_.fileName;
-    if (!file.toLower().contains(QLatin1String(".com")) &&
-        show::resolveMediaFile(file, settings_.cueFolder).isEmpty() && !QFileInfo::exists(file)) {
+    // Parsing may have loaded the cue already (to read its length): once per arming.
+    const bool loaded = loadedRow_ == row;
+    loadedRow_ = -1;
+    if (soundFileMissing(file)) {
         if (!state_.quietArming || state_.cueCheck)
             tell(QStringLiteral("Missing Sound File"),
                  QStringLiteral("Could not find the associated sound file. Please edit the Cue."),
@@ -200,7 +214,7 @@ void Player::armSound(int row) {
     // reads this row's own values.
     const int advance = state_.advanceMode;
     const bool autoPlay = armed_.autoPlay;
-    if (state_.cueType == show::CueCode::Sound &&
+    if (state_.cueType == show::CueCode::Sound && !loaded &&
         !(rt.mixer && engine().state(rt.mixer) == audio::PlayState::Playing)) {
         loader_.setCue(armed_);
         loader_.LoadBass(file);
@@ -220,6 +234,7 @@ void Player::armSound(int row) {
         table_.setCell(Col::StopTime, row, FormatFixed(length, 2));
         armed_.stopTime = table_.cell(Col::StopTime, row);
         loader_.setCue(armed_);
+        loader_.setPlayLength(row, rt.source);
     }
     state_.stopTime = FloatOf(armed_.stopTime);
     view_.showArmedCue(armed_);
@@ -328,17 +343,21 @@ void Player::ParseCue(int row) {
     state_.fadeOutTime = armed_.outTime;
 
     // The length is measured by loading the file, unless the cue is sounding
-    // (playing or paused): a reload would cut it.
+    // (playing or paused): a reload would cut it. A missing file is left to
+    // arming, which reports it.
     const show::RowRuntime& own = table_.runtime(row);
     const bool sounding = own.mixer && engine().state(own.mixer) != audio::PlayState::Stopped;
     if (FloatOf(armed_.stopTime) == 0 && IntOf(state_.cueType) < 3 && !state_.controlFlag &&
-        !sounding) {
+        !sounding && !soundFileMissing(armed_.fileName)) {
         loader_.setCue(armed_);
+        loadedRow_ = row;
         if (loader_.LoadBass(armed_.fileName) &&
             loader_.currentChannel() == table_.runtime(row).source) {
             table_.setCell(Col::StopTime, row,
                            FormatFixed(fixfilelength(engine(), loader_.currentChannel()), 2));
             armed_.stopTime = table_.cell(Col::StopTime, row);
+            loader_.setCue(armed_);
+            loader_.setPlayLength(row, loader_.currentChannel());
         }
     }
     state_.stopTime = FloatOf(armed_.stopTime);

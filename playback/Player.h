@@ -94,6 +94,8 @@ public:
     // Volume the first stage of an extended fade slides to (5% of the start).
     float extendedFadeLevel() const { return extendedFadeLevel_; }
 
+    // True while a cue is being armed.
+    bool arming() const { return armingDepth_ > 0; }
     // Hooks for parts built elsewhere (Stop All, playlists).
     void setStopAll(std::function<void()> f) { stopAll_ = std::move(f); }
     void setEndPlaylist(std::function<void(audio::Handle)> f) { endPlaylist_ = std::move(f); }
@@ -159,6 +161,8 @@ public:
     bool runTimerRunning();
     QTimer& runTimerTimer();
     void RunTimerTimer();
+    // The level sliders and the pan slider show the channel's live volume and pan.
+    void showLiveLevels(audio::Handle channel);
     // "Timer Counts Down": column 3 shows the time left, column 4 the time played.
     void setTimerCountsDown(bool down);
     bool timerCountsDown();
@@ -215,6 +219,8 @@ private:
     void removeSync(std::uint32_t& slot);
 
     bool isControlRow(int row) const;
+    // Neither a file nor a network address: arming reports it.
+    bool soundFileMissing(const QString& file) const;
     double stopTimeOf(int row) const;
     bool rowIsPlaying(int row);
 
@@ -228,6 +234,8 @@ private:
     ArmedCue armed_;
     MidiBytes midiBytes_{};
     float extendedFadeLevel_ = 0;
+    int armingDepth_ = 0; // CueListClicked running (nested ones counted)
+    int loadedRow_ = -1;  // the row parsing loaded in the arming under way
     std::array<std::uint8_t, 513> universe_{};
     QTimer delayTimer_;
     QTimer loopTimer_;

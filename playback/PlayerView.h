@@ -70,6 +70,9 @@ public:
     virtual int clockFontColor() const { return 0; }
     virtual void setTimeLeft(const QString& /*text*/) {}
     virtual void setCueEditorTimes(const QString& /*start*/, const QString& /*stop*/) {}
+    // A notice that does not stop the show (no box, nothing to answer): it
+    // shows for a while in the window.
+    virtual void showNotice(const QString& /*title*/, const QString& /*text*/) {}
 };
 
 } // namespace tessaly::playback

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -65,12 +66,31 @@ QString Playlist::currentEntry() const {
 void Playlist::close() {
     open_ = false;
     entries_.clear();
+    toldMissing_.clear();
     current_ = -1;
 }
 
 QString Playlist::resolveEntry(const QString& entry) const {
-    const QString found = show::resolveMediaFile(entry, folder_);
-    return !found.isEmpty() && QFileInfo(found).isFile() ? found : QString();
+    // The program's current folder follows the open cue file's folder.
+    const QString cueFolder = player_.settings().cueFolder;
+    const QString current = cueFolder.isEmpty() ? QDir::currentPath() : cueFolder;
+    for (const QString& base : {current, folder_}) {
+        const QString found = show::resolveMediaFile(entry, base);
+        if (!found.isEmpty() && QFileInfo(found).isFile())
+            return found;
+    }
+    return {};
+}
+
+void Playlist::reportSkipped(const QString& entry) {
+    if (logLevel() > 0)
+        Log(QStringLiteral("Playlist entry missing, skipped: ") + entry);
+    if (toldMissing_.contains(entry))
+        return;
+    toldMissing_ << entry;
+    view_.showNotice(QStringLiteral("Missing File"),
+                     QStringLiteral("Unable to find ") + entry +
+                         QStringLiteral(". It was skipped; please check your playlist."));
 }
 
 bool Playlist::playable(const QString& path) {
@@ -193,8 +213,7 @@ void Playlist::EndPlaylist(audio::Handle channel) {
         ++tried;
         const QString path = resolveEntry(entries_.at(next));
         if (path.isEmpty()) {
-            if (logLevel() > 0)
-                Log(QStringLiteral("Playlist entry missing: ") + entries_.at(next));
+            reportSkipped(entries_.at(next));
         } else if (startEntry(row, path, volume, pan, fading, fadeMs)) {
             current_ = next;
             return;

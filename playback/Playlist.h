@@ -13,8 +13,15 @@
 //
 // The list is read whole when it is opened. Lines containing "#EXT" and lines
 // starting with "#" are comments; empty lines are ignored. Entries may be
-// absolute or relative to the list's folder, with "/" or "\" and in any
-// letter case.
+// absolute or relative, with "/" or "\" and in any letter case. A relative
+// entry is looked for in the program's current folder (the open cue file's
+// folder) first, then beside the playlist, where lists made by other players
+// expect it.
+//
+// An entry missing when the list is opened is reported in a message box; one
+// missing later, between entries, is passed over so that the show plays on,
+// and the operator is told once (a notice in the window, not a box) and it is
+// logged.
 #include <memory>
 #include <QString>
 #include <QStringList>
@@ -57,6 +64,8 @@ public:
 private:
     // The existing file an entry names, or "" when it is missing.
     QString resolveEntry(const QString& entry) const;
+    // A missing entry passed over while the list plays: told once, logged.
+    void reportSkipped(const QString& entry);
     // True when the entry decodes (a channel is built and freed again).
     bool playable(const QString& path);
     // Builds and starts the entry in the row; false when it could not.
@@ -71,8 +80,9 @@ private:
     AudioDevices& audio_;
     show::CueTable& table_;
     PlayerView& view_;
-    QString folder_;
+    QString folder_; // the playlist's own folder
     QStringList entries_;
+    QStringList toldMissing_; // entries already reported missing while playing
     int current_ = -1;
     bool open_ = false;
     // Deferred notifications check this before calling back.

@@ -186,22 +186,26 @@ void Player::RunTimerTimer() {
     // and for two ticks after.
     const audio::Handle channel = loader_.currentChannel();
     if (channel && (engine().isSliding(channel) || state_.liveLevelCounter < 2)) {
-        float volume = 0;
-        float pan = 0;
-        if (engine().getAttribute(channel, audio::Attribute::Volume, volume) &&
-            engine().getAttribute(channel, audio::Attribute::Pan, pan)) {
-            const LeftRight lr = CalcLRFromPanAndVolume(pan, volume);
-            view_.setLevelSliders(lr.left, lr.right);
-            const int balance = static_cast<int>(std::lround(pan * 100));
-            if (table_.isRow(state_.displayedRow))
-                table_.runtime(state_.displayedRow).balance = balance;
-            view_.setPanSlider(balance);
-        }
+        showLiveLevels(channel);
         if (engine().isSliding(channel, static_cast<int>(audio::Attribute::Volume)))
             state_.liveLevelCounter = 0;
         else
             state_.liveLevelCounter += 1;
     }
+}
+
+void Player::showLiveLevels(audio::Handle channel) {
+    float volume = 0;
+    float pan = 0;
+    if (!engine().getAttribute(channel, audio::Attribute::Volume, volume) ||
+        !engine().getAttribute(channel, audio::Attribute::Pan, pan))
+        return;
+    const LeftRight lr = CalcLRFromPanAndVolume(pan, volume);
+    view_.setLevelSliders(lr.left, lr.right);
+    const int balance = static_cast<int>(std::lround(pan * 100));
+    if (table_.isRow(state_.displayedRow))
+        table_.runtime(state_.displayedRow).balance = balance;
+    view_.setPanSlider(balance);
 }
 
 void Player::ADVTimer1Timer() {

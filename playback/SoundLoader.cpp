@@ -256,12 +256,7 @@ bool SoundLoader::finishLoad(std::unique_ptr<audio::Source> decoder, const QStri
     info_.eightBit = eightBit;
 
     show::RowRuntime& rt = table_.runtime(row);
-    double start = 0;
-    double stop = 0;
-    if (TryFloatOf(cue_.startTime, start) && TryFloatOf(cue_.stopTime, stop) && stop - start != -1)
-        rt.playLength = stop - start;
-    else
-        rt.playLength = std::max(0.0, engine_.bytesToSeconds(source, engine_.length(source)));
+    setPlayLength(row, source);
 
     if (!network && eightBit) {
         tell(QStringLiteral("Cue File problem"),
@@ -402,6 +397,18 @@ bool SoundLoader::Buildmatrix() {
 
 bool SoundLoader::Buildmonomatrix() {
     return applyRouting(engine_, current_, monoMatrix(routing_, speakers()));
+}
+
+void SoundLoader::setPlayLength(int row, audio::Handle source) {
+    if (!table_.isRow(row))
+        return;
+    double start = 0;
+    double stop = 0;
+    if (TryFloatOf(cue_.startTime, start) && TryFloatOf(cue_.stopTime, stop) && stop - start != -1)
+        table_.runtime(row).playLength = stop - start;
+    else
+        table_.runtime(row).playLength =
+            std::max(0.0, engine_.bytesToSeconds(source, engine_.length(source)));
 }
 
 void SoundLoader::setBalance(int row, int value) {

@@ -75,6 +75,10 @@ public:
     bool Buildmatrix();
     bool Buildmonomatrix();
 
+    // The row's play length from the cue's start and stop times (the
+    // source's length when they do not give one); arming calls it again
+    // when it settles the stop time.
+    void setPlayLength(int row, audio::Handle source);
     // The row's balance (the pan slider, -100..100) as it is shown; what is
     // heard is the channel's pan attribute, which the callers set with it.
     void setBalance(int row, int value);

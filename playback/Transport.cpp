@@ -279,7 +279,8 @@ void Player::btnStopAllClick() {
     audio_.restartStartupDevice();
     view_.setBusyCursor(false);
     try {
-        if (table_.isRow(sel)) {
+        // From inside an arming (a cue file was read) that arming re-arms.
+        if (table_.isRow(sel) && !arming()) {
             view_.selectRow(sel);
             Wait(100);
             state_.selectedRow = sel;

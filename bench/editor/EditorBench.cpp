@@ -1,10 +1,12 @@
-// The start/stop plot's waveform of a ten-minute stereo file at 44.1 kHz:
-// from opening the window to the whole waveform being there (decode, scan on
-// its own thread, hand-over to the window), and the scan alone on this thread.
+// The start/stop plot's waveform of a ten-minute stereo file at 44.1 kHz, as
+// WAV and as MP3 (encoded by the ffmpeg tool): from opening the window to the
+// whole waveform being there (decode, scan off the window's thread, hand-over to
+// the window), and the scan alone on this thread.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -50,6 +52,43 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// The median of three runs of the window and of the scan on this thread;
+// false when the file cannot be scanned.
+bool measure(const QString& path, double& windowMs, double& sameThreadMs) {
+    std::vector<double> window, scan;
+    for (int run = 0; run < 3; ++run) {
+        editor::plot::PlotWindow w;
+        editor::plot::PlotFields fields;
+        fields.fileName = path;
+        QElapsedTimer t;
+        t.start();
+        if (!w.prepare(fields))
+            return false;
+        w.show();
+        if (!WaitUntil([&] { return w.scanDone(); }, 60000)) {
+            std::fprintf(stderr, "the scan did not finish\n");
+            return false;
+        }
+        window.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+        w.reject();
+
+        audio::AudioError err = audio::AudioError::Ok;
+        t.restart();
+        auto source = audio::openFile(path.toStdString(), {}, err);
+        if (!source)
+            return false;
+        const std::int64_t fpc = editor::plot::framesPerColumn(
+            source->lengthFrames(), editor::plot::PlotWindow::kPlotWidth);
+        const auto s = editor::plot::scanSource(*source, editor::plot::PlotWindow::kPlotWidth, fpc);
+        scan.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+        if (s.complete != editor::plot::PlotWindow::kPlotWidth)
+            return false;
+    }
+    windowMs = median(window);
+    sameThreadMs = median(scan);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -62,37 +101,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return 1;
     }
+    double windowMs = 0, scanMs = 0;
+    if (!measure(path, windowMs, scanMs))
+        return 1;
+    std::printf("waveform_scan_10min: %.1f ms\n", windowMs);
+    std::printf("waveform_scan_10min_same_thread: %.1f ms\n", scanMs);
 
-    std::vector<double> windowMs, scanMs;
-    for (int run = 0; run < 3; ++run) {
-        editor::plot::PlotWindow w;
-        editor::plot::PlotFields fields;
-        fields.fileName = path;
-        QElapsedTimer t;
-        t.start();
-        if (!w.prepare(fields))
-            return 1;
-        w.show();
-        if (!WaitUntil([&] { return w.scanDone(); }, 30000)) {
-            std::fprintf(stderr, "the scan did not finish\n");
-            return 1;
-        }
-        windowMs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-        w.reject();
-
-        audio::AudioError err = audio::AudioError::Ok;
-        t.restart();
-        auto source = audio::openFile(path.toStdString(), {}, err);
-        if (!source)
-            return 1;
-        const std::int64_t fpc = editor::plot::framesPerColumn(
-            source->lengthFrames(), editor::plot::PlotWindow::kPlotWidth);
-        const auto s = editor::plot::scanSource(*source, editor::plot::PlotWindow::kPlotWidth, fpc);
-        scanMs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-        if (s.complete != editor::plot::PlotWindow::kPlotWidth)
-            return 1;
+    const QString mp3 = dir.filePath(QStringLiteral("ten-minutes.mp3"));
+    const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -i '" +
+                            path.toStdString() + "' -c:a libmp3lame -b:a 192k '" +
+                            mp3.toStdString() + "'";
+    if (std::system(cmd.c_str()) != 0) {
+        std::printf("waveform_scan_10min_mp3: unavailable (ffmpeg could not encode MP3)\n");
+        return 0;
     }
-    std::printf("waveform_scan_10min: %.1f ms\n", median(windowMs));
-    std::printf("waveform_scan_10min_same_thread: %.1f ms\n", median(scanMs));
+    if (!measure(mp3, windowMs, scanMs))
+        return 1;
+    std::printf("waveform_scan_10min_mp3: %.1f ms (target < 1000 ms)\n", windowMs);
+    std::printf("waveform_scan_10min_mp3_same_thread: %.1f ms\n", scanMs);
     return 0;
 }

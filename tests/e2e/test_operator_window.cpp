@@ -172,8 +172,9 @@ TEST_F(OperatorWindowTest, RunModeChangesLeaveRunningCuesAlone) {
     // selects that again.
     const QRect line = w->band(kCream);
     const int pitch = line.height() + 1;
+    const int armings = show.logCount("Parsing Cue 1");
     w->clickAt({line.center().x(), line.center().y() - pitch});
-    ASSERT_TRUE(w->waitFor([&] { return show.logCount("Parsing Cue 1") >= 3; }));
+    ASSERT_TRUE(w->waitFor([&] { return show.logCount("Parsing Cue 1") > armings; }));
     w->settle(300);
     w->clickAt(line.center());
     w->settle(300);

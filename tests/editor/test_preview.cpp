@@ -564,9 +564,10 @@ TEST_F(PreviewTest, MissingOrUnreadableFileIsReportedAndNothingPlays) {
         edit(0);
         const QByteArray before = bytes();
         w().btnTest->click();
-        ASSERT_FALSE(prompts.asked.empty());
-        EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Sound File problem"));
-        EXPECT_NE(prompts.asked.back().title, QStringLiteral("No Cue selected"));
+        // One box for the one problem.
+        ASSERT_EQ(prompts.asked.size(), 1u);
+        EXPECT_EQ(prompts.asked[0].title, missing ? QStringLiteral("Missing Sound File")
+                                                  : QStringLiteral("Sound File problem"));
         EXPECT_EQ(bytes(), before);
         EXPECT_EQ(runtime(0).mixer, 0u);
         ASSERT_TRUE(WaitUntil([&] { return !preview().meterTimer().isActive(); }, 1000));

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <map>
+#include <vector>
 
 #include "audio/io/WavFile.h"
 #include "core/Wait.h"
@@ -57,6 +58,9 @@ public:
     bool linkedChecked() const override { return linked; }
     void setLinked(bool on) override { linked = on; }
     void setLevelLabels(int l, int r) override { labels = {l, r}; }
+    void showNotice(const QString& title, const QString& text) override {
+        notices.push_back(title + ": " + text);
+    }
 
     std::map<int, int> colors;
     int selected = -1;
@@ -64,6 +68,7 @@ public:
     bool linked = false;
     int left = 0, right = 0, pan = 0;
     std::pair<int, int> labels;
+    std::vector<QString> notices;
 };
 
 struct Envelope {

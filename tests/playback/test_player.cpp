@@ -261,6 +261,7 @@ TEST_F(PlayerTest, ArmingLoadsTheCueAndWritesItsTruncatedLength) {
     arm(0);
     EXPECT_TRUE(player->state().cueReady);
     EXPECT_EQ(table.cell(Col::StopTime, 0), "1.27");
+    EXPECT_DOUBLE_EQ(table.runtime(0).playLength, 1.27); // from the stop time just written
     EXPECT_NE(table.runtime(0).mixer, 0u);
     EXPECT_EQ(stateOf(0), audio::PlayState::Stopped);
     EXPECT_EQ(view.caption, "&Play\r\n#1");

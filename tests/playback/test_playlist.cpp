@@ -107,6 +107,52 @@ TEST_F(PlaylistTest, PlaysEntriesInOrderInOneRowThenAdvances) {
     EXPECT_EQ(order(e, f0, 2.0, {0.1f, 0.2f, 0.3f}), (std::vector<float>{0.1f, 0.2f, 0.3f}));
 }
 
+// A relative entry is found in the program's current folder (the cue file's)
+// first, and beside the playlist when it is not there.
+TEST_F(PlaylistTest, RelativeEntriesAreLookedForInTheCueFolderThenBesideTheList) {
+    build(1);
+    player->setCueFolder(dir.path());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("lists")));
+    entry(QStringLiteral("a.wav"), 0.1f);
+    entry(QStringLiteral("lists/a.wav"), 0.4f);
+    entry(QStringLiteral("lists/b.wav"), 0.2f);
+    QFile f(dir.filePath(QStringLiteral("lists/show.m3u")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("a.wav\nb.wav\n");
+    f.close();
+    set(0, Col::FileName, QStringLiteral("lists/show.m3u"));
+    playlist = std::make_unique<Playlist>(*player, *audio, table, view);
+    arm(0);
+    const std::uint64_t f0 = go();
+    EXPECT_TRUE(WaitUntil([&] { return !table.runtime(0).active; }, 4000));
+    EXPECT_TRUE(prompts.asked.empty());
+    const Envelope e = heardList();
+    EXPECT_EQ(order(e, f0, 1.2, {0.1f, 0.2f, 0.4f}), (std::vector<float>{0.1f, 0.2f}));
+}
+
+// An entry that goes missing while the list plays is passed over, pass after
+// pass, and the operator is told once, without a box.
+TEST_F(PlaylistTest, EntryMissingWhilePlayingIsToldOnceAndPassedOver) {
+    buildShow();
+    entry(QStringLiteral("a.wav"), 0.1f);
+    entry(QStringLiteral("b.wav"), 0.3f);
+    writeList(QStringLiteral("a.wav\ngone.wav\nb.wav\n"));
+    set(0, Col::LoopMode, QStringLiteral("1"));
+    arm(0);
+    const std::uint64_t f0 = go();
+    waitPlayed(f0, 1.9); // two passes and a bit
+    EXPECT_TRUE(table.runtime(0).active);
+    player->StopPlay(0);
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_EQ(view.notices, std::vector<QString>{"Missing File: Unable to find gone.wav. It was "
+                                                 "skipped; please check your playlist."});
+    const Envelope e = heardList();
+    const std::vector<float> heardOrder = order(e, f0, 1.9, {0.1f, 0.3f});
+    ASSERT_GE(heardOrder.size(), 4u);
+    EXPECT_EQ(std::vector<float>(heardOrder.begin(), heardOrder.begin() + 4),
+              (std::vector<float>{0.1f, 0.3f, 0.1f, 0.3f}));
+}
+
 TEST_F(PlaylistTest, LoopModeOneStartsAgainAtTheFirstEntry) {
     buildShow();
     entry(QStringLiteral("a.wav"), 0.1f);
@@ -144,15 +190,14 @@ TEST_F(PlaylistTest, MissingAndNonAudioEntriesArePassedOver) {
     const std::uint64_t f0 = go();
     EXPECT_TRUE(WaitUntil([&] { return !table.runtime(0).active; }, 4000));
     EXPECT_TRUE(rowClear(0));
-    // Only the missing entry before the first one is reported, at arming
-    // (arming a cue without a stop time loads it twice, so it may come twice).
-    EXPECT_GE(asked(QStringLiteral("Missing Playlist File")), 1);
-    for (const Message& m : prompts.asked) {
-        if (m.title == QLatin1String("Missing Playlist File")) {
-            EXPECT_TRUE(m.text.contains(QLatin1String("gone.wav"))) << m.text.toStdString();
-        }
-    }
-    EXPECT_EQ(asked(QStringLiteral("Playlist problem")), 0);
+    // The missing entry before the first one is reported at arming, in a box;
+    // the one between entries is passed over with a notice, no box.
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].title, "Missing Playlist File");
+    EXPECT_TRUE(prompts.asked[0].text.contains(QLatin1String("gone.wav")));
+    EXPECT_EQ(view.notices,
+              std::vector<QString>{"Missing File: Unable to find also-gone.mp3. It was skipped; "
+                                   "please check your playlist."});
 
     const Envelope e = heardList();
     EXPECT_EQ(order(e, f0, 1.5, {0.1f, 0.3f}), (std::vector<float>{0.1f, 0.3f}));

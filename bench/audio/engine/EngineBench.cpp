@@ -1,6 +1,7 @@
-// Sound engine figures: GO latency on a real-time clocked device, arming time
-// of long files, mixing capacity of the device callback's code path, and
-// memory per armed cue. Prints "name: value unit" lines.
+// Sound engine figures: the engine's own part of arming long files (decoder,
+// tempo stream, cue mixer; the program's arming and GO are measured by
+// bench_go), mixing capacity of the device callback's code path, and memory
+// per armed cue. Prints "name: value unit" lines.
 #include "audio/engine/Engine.h"
 #include "audio/io/WavFile.h"
 #include "audio/sources/FileSource.h"
@@ -8,14 +9,12 @@
 #include "tests/audio/engine/TestSources.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -46,76 +45,6 @@ long rssKb() {
             return std::atol(line.c_str() + 6);
     }
     return 0;
-}
-
-// (a) GO latency ----------------------------------------------------------------
-
-struct LatencyProbe {
-    Engine* engine = nullptr;
-    std::atomic<std::int64_t> firstLoud{-1};
-    std::atomic<std::int64_t> seenAtNs{0}; // when the callback rendered it
-};
-
-std::int64_t nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-        .count();
-}
-
-void probeTap(float* data, std::size_t frames, int channels, void* user) {
-    auto* p = static_cast<LatencyProbe*>(user);
-    if (p->firstLoud.load(std::memory_order_relaxed) >= 0)
-        return;
-    // framesOut is advanced after the tap: it is this buffer's first frame.
-    const auto base = static_cast<std::int64_t>(p->engine->framesOut(1));
-    for (std::size_t i = 0; i < frames; ++i) {
-        if (data[i * static_cast<std::size_t>(channels)] != 0.0f) {
-            p->seenAtNs.store(nowNs() + static_cast<std::int64_t>(i) * 1000000000 / kEngineRate);
-            p->firstLoud.store(base + static_cast<std::int64_t>(i));
-            return;
-        }
-    }
-}
-
-void goLatency() {
-    EngineConfig cfg;
-    cfg.devices = "null";
-    cfg.periodFrames = 256;
-    Engine e(cfg);
-    e.initDevice(1);
-    e.startDevice(1);
-    LatencyProbe probe;
-    probe.engine = &e;
-    e.setOutputTap(1, &probeTap, &probe);
-    std::mt19937 rng(7);
-    std::vector<std::int64_t> lat;
-    std::vector<double> wall;
-    for (int i = 0; i < 200; ++i) {
-        const Handle ch = e.createChannel(constantSource(kEngineRate, {0.5f, 0.5f}));
-        const Handle mx = e.createMixer();
-        e.addToMixer(mx, ch);
-        std::this_thread::sleep_for(std::chrono::microseconds(1000 + rng() % 6000));
-        probe.firstLoud.store(-1);
-        const auto stamp = static_cast<std::int64_t>(e.framesOut(1));
-        const std::int64_t requested = nowNs();
-        e.play(mx);
-        while (probe.firstLoud.load() < 0)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        lat.push_back(probe.firstLoud.load() - stamp);
-        wall.push_back(static_cast<double>(probe.seenAtNs.load() - requested) / 1e6);
-        e.stop(mx);
-        std::this_thread::sleep_for(std::chrono::milliseconds(8)); // let the stop ramp finish
-    }
-    const double median = static_cast<double>(percentile(lat, 0.5));
-    const double worst = static_cast<double>(*std::max_element(lat.begin(), lat.end()));
-    std::printf("go_latency_median: %.0f frames\n", median);
-    std::printf("go_latency_median_ms: %.2f ms\n", median * 1000.0 / kEngineRate);
-    std::printf("go_latency_max: %.0f frames\n", worst);
-    std::printf("go_latency_max_ms: %.2f ms\n", worst * 1000.0 / kEngineRate);
-    // Wall time from the request to the moment the first sound frame is due
-    // in the buffer that carries it (the null clock renders one period ahead).
-    std::printf("go_latency_wall_median: %.2f ms\n", percentile(wall, 0.5));
-    std::printf("go_latency_wall_max: %.2f ms\n", *std::max_element(wall.begin(), wall.end()));
-    std::printf("go_latency_period: 256 frames (%.2f ms)\n", 256000.0 / kEngineRate);
 }
 
 // (b) Arming time ----------------------------------------------------------------
@@ -284,7 +213,6 @@ int main(int argc, char** argv) {
     if (!makeFiles(wav, mp3))
         std::printf("bench_files: could not make all test files\n");
 
-    goLatency();
     armingTime(wav, mp3);
     memoryPerCue(wav);
     const double full = quick ? 5 : 60;
