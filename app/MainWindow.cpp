@@ -385,6 +385,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                 operatorKeys_->keyUp(key);
             return QMainWindow::eventFilter(watched, event);
         }
+        struct Depth {
+            int& n;
+            explicit Depth(int& d) : n(++d) {}
+            ~Depth() { --n; }
+        } inKey(keyDepth_);
         if (handlePlayKeys(key))
             return true;
     }
@@ -531,6 +536,10 @@ bool MainWindow::cuesRunning() const {
         if (t.runtime(r).active || t.runtime(r).fadeToPause)
             return true;
     return false;
+}
+
+bool MainWindow::inCommand() const {
+    return keyDepth_ > 0 || (playRequests_ && playRequests_->executing());
 }
 
 void MainWindow::armAfresh(int row) {

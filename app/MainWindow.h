@@ -69,6 +69,9 @@ public:
     void selectRow(int row);
     // True while a cue plays, is paused or waits (the show is running).
     bool cuesRunning() const;
+    // True while an operator's key or a GO is being carried out (their work
+    // lets other events in as it goes).
+    bool inCommand() const;
     // Selects `row` and arms its cue afresh from the table, quietly (no
     // automatic start, no advance): the show was re-read under it (the cue
     // edit dialog closed, cues moved). A cue that is playing is left alone.
@@ -182,6 +185,7 @@ private:
     std::unique_ptr<PositionLink> positionLink_; // the "Position" window over the time display
     OperatorKeys* operatorKeys_ = nullptr;
     PlayRequests* playRequests_ = nullptr;
+    int keyDepth_ = 0; // operator keys being carried out
     RunModes* runModes_ = nullptr;
     ShowTimer* showTimer_ = nullptr;
     ShowStatus* showStatus_ = nullptr;

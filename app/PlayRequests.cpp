@@ -44,8 +44,14 @@ void PlayRequests::execute() {
     if (!p)
         return;
     p->state().cueReady = true;
-    if (!p->state().unplayable)
+    if (!p->state().unplayable) {
+        struct Executing {
+            bool& flag;
+            explicit Executing(bool& f) : flag(f) { flag = true; }
+            ~Executing() { flag = false; }
+        } executing(executing_);
         p->PlayaFile(trigger_, true);
+    }
     if (const auto after = std::exchange(after_, {}))
         after();
 }

@@ -26,6 +26,8 @@ public:
     // ready, then runs `after`. While one GO waits, another is ignored.
     void go(const QString& trigger, std::function<void()> after = {});
     bool waiting() const { return poll_.isActive(); }
+    // A GO is being carried out (the player at work on it).
+    bool executing() const { return executing_; }
 
     // The longest wait for the cue, as for every GO.
     static constexpr int kWaitMs = 5000;
@@ -40,6 +42,7 @@ private:
     QElapsedTimer waited_;
     QString trigger_;
     std::function<void()> after_;
+    bool executing_ = false;
 };
 
 } // namespace tessaly

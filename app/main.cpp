@@ -15,6 +15,7 @@
 #include "app/ExitQuestion.h"
 #include "app/InstanceGuard.h"
 #include "app/MainWindow.h"
+#include "app/PlayRequests.h"
 #include "app/Screenshot.h"
 #include "app/SignalBridge.h"
 #include "app/Splash.h"
@@ -138,7 +139,9 @@ int main(int argc, char** argv) {
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { setApplicationTerminating(true); });
     new CloseEndsWaits(&window);
     // After the close watchers above: a close taken back reaches none of them.
-    new ExitQuestion(&window, [&window] { return window.cuesRunning(); });
+    new ExitQuestion(
+        &window, [&window] { return window.cuesRunning(); },
+        [&window] { return window.inCommand(); });
 
     // 4. Splash away, window up, event loop.
     if (!screenshotFile.isEmpty())

@@ -6,6 +6,7 @@
 // back from the capture file; what the program did is read from its log.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <QDir>
 #include <QElapsedTimer>
@@ -133,6 +134,47 @@ public:
         return image;
     }
 
+    // What a window manager sends when the operator clicks a window's close
+    // box: WM_DELETE_WINDOW to the window `id` (decimal, as xdotool names it).
+    bool askToClose(const QString& id) const {
+        bool ok = false;
+        const auto window = static_cast<xcb_window_t>(id.toULong(&ok));
+        xcb_connection_t* c = xcb_connect(display_.toLocal8Bit().constData(), nullptr);
+        if (ok && c && !xcb_connection_has_error(c)) {
+            const auto atom = [c](const char* name) {
+                xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+                    c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name),
+                    nullptr);
+                const xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+                free(r);
+                return a;
+            };
+            xcb_client_message_event_t e = {};
+            e.response_type = XCB_CLIENT_MESSAGE;
+            e.format = 32;
+            e.window = window;
+            e.type = atom("WM_PROTOCOLS");
+            e.data.data32[0] = atom("WM_DELETE_WINDOW");
+            e.data.data32[1] = XCB_CURRENT_TIME;
+            ok = e.type != XCB_ATOM_NONE && e.data.data32[0] != XCB_ATOM_NONE;
+            if (ok) {
+                xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                               reinterpret_cast<const char*>(&e));
+                // A round trip: the server has passed the message on before
+                // this client goes (a hang-up can drop what it has not read).
+                xcb_get_input_focus_reply_t* r =
+                    xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+                ok = r != nullptr;
+                free(r);
+            }
+        } else {
+            ok = false;
+        }
+        if (c)
+            xcb_disconnect(c);
+        return ok;
+    }
+
 private:
     QProcess server_;
     QString display_;
@@ -255,10 +297,13 @@ public:
 // The real program in the real window on a virtual display.
 class OperatorWindow {
 public:
-    OperatorWindow(VirtualDisplay& x, const ToneShow& show)
-        : x_(x), show_(show), program_({QStringLiteral("--batch"), QStringLiteral("--settings"),
-                                        show.ini, QStringLiteral("--audio"),
-                                        QStringLiteral("wav:") + show.capture, show.cueFile}) {
+    // `batch` false: message boxes show on the screen and wait for an answer,
+    // as in front of an operator.
+    OperatorWindow(VirtualDisplay& x, const ToneShow& show, bool batch = true)
+        : x_(x), show_(show),
+          program_(QStringList{QStringLiteral("--settings"), show.ini, QStringLiteral("--audio"),
+                               QStringLiteral("wav:") + show.capture, show.cueFile} +
+                   (batch ? QStringList{QStringLiteral("--batch")} : QStringList{})) {
         program_.setDisplay(x.display());
     }
 
@@ -414,6 +459,9 @@ public:
                     QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(repeat),
                     QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
     }
+
+    // The window's close box, as a window manager passes it on.
+    bool askToClose() const { return x_.askToClose(window_); }
 
     const QString& windowId() const { return window_; }
     TessalyProcess& program() { return program_; }

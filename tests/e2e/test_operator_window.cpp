@@ -2,6 +2,7 @@
 // virtual X display, keys held and tapped through the X server (its own
 // auto-repeat acting), the mouse on the window, and the capture device
 // telling what the audience heard.
+#include <csignal>
 #include <gtest/gtest.h>
 
 #include "core/IniFile.h"
@@ -217,31 +218,112 @@ TEST_F(OperatorWindowTest, ShutdownWithTheEditDialogOpenEndsInOrder) {
     EXPECT_TRUE(IniFile(show.ini).valueExists("Speakers", "0"));
 }
 
-// File > Exit while a cue plays asks first, and the operator's No (the
-// default answer) keeps the show playing; with nothing playing Exit closes
-// at once.
+// File > Exit and the window's close box, while a cue plays, ask first, and
+// the operator's No (the default answer) keeps the show playing; with
+// nothing playing they close at once. A close that comes while the GO is
+// still being carried out waits for it, and asks too.
 TEST_F(OperatorWindowTest, ExitAsksWhileCuesPlay) {
-    ToneShow show(threeTones(6));
-    auto w = open(show);
-    ASSERT_TRUE(w);
-    w->tap(QStringLiteral("Return"));
-    ASSERT_TRUE(w->waitFor([&] { return show.logCount("Playing 1 ") == 1; }));
-    const QString asked = QStringLiteral("Question: Cues are playing");
-    w->keys({QStringLiteral("alt+f"), QStringLiteral("e")}, 150);
-    ASSERT_TRUE(w->waitFor([&] { return w->program().stderrText().contains(asked); }));
-    QThread::msleep(1500);
-    ASSERT_EQ(w->program().process().state(), QProcess::Running);
-    ASSERT_TRUE(w->focus());
-    w->tap(QStringLiteral("Escape"));
-    w->settle(500);
-    w->keys({QStringLiteral("alt+f"), QStringLiteral("e")}, 150);
-    ASSERT_TRUE(w->program().waitForExit(20000)) << "Exit with nothing playing did not close";
-    EXPECT_EQ(w->program().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(w->program().exitCode(), 0);
-    EXPECT_EQ(w->program().stderrText().count(asked), 1);
-    audio::WavData heard;
-    ASSERT_TRUE(audio::readWav(show.capture.toStdString(), heard));
-    EXPECT_GT(toneRuns(heard, 440).seconds, 1.5); // played on after the No
+    struct Way {
+        const char* name;
+        std::function<void(OperatorWindow&)> close;
+        bool rightBehindTheGo;
+    };
+    const auto exitItem = [](OperatorWindow& w) {
+        w.keys({QStringLiteral("alt+f"), QStringLiteral("e")}, 150);
+    };
+    const auto closeBox = [](OperatorWindow& w) { EXPECT_TRUE(w.askToClose()); };
+    const Way ways[] = {{"File > Exit", exitItem, false},
+                        {"close box", closeBox, false},
+                        {"close box right behind the GO", closeBox, true}};
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        ToneShow show(threeTones(6));
+        auto w = open(show);
+        ASSERT_TRUE(w);
+        const QString asked = QStringLiteral("Question: Cues are playing");
+        if (way.rightBehindTheGo) {
+            // The program is held while the key and the close are sent: both
+            // wait for it, as on a busy machine, and the close comes in while
+            // the GO is being carried out.
+            const auto pid = static_cast<pid_t>(w->program().process().processId());
+            ::kill(pid, SIGSTOP);
+            w->tap(QStringLiteral("Return"));
+            way.close(*w);
+            ::kill(pid, SIGCONT);
+        } else {
+            w->tap(QStringLiteral("Return"));
+            ASSERT_TRUE(w->waitFor([&] { return show.logCount("Playing 1 ") == 1; }));
+            way.close(*w);
+        }
+        ASSERT_TRUE(w->waitFor([&] { return w->program().stderrText().contains(asked); }))
+            << w->program().stderrText().toStdString();
+        QThread::msleep(1500);
+        ASSERT_EQ(w->program().process().state(), QProcess::Running);
+        ASSERT_TRUE(w->focus());
+        w->tap(QStringLiteral("Escape"));
+        w->settle(500);
+        way.close(*w);
+        ASSERT_TRUE(w->program().waitForExit(20000)) << "closing with nothing playing failed";
+        EXPECT_EQ(w->program().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(w->program().exitCode(), 0);
+        EXPECT_EQ(w->program().stderrText().count(asked), 1);
+        audio::WavData heard;
+        ASSERT_TRUE(audio::readWav(show.capture.toStdString(), heard));
+        EXPECT_GT(toneRuns(heard, 440).seconds, 1.5); // played on after the No
+    }
+}
+
+// SIGTERM while a box on the screen waits for the operator's answer ends
+// the program in order too: the About box, and the cue edit dialog's
+// question whether to save a change (nothing is saved, read or armed: the
+// show file stays as it was).
+TEST_F(OperatorWindowTest, ShutdownWhileABoxWaitsForAnAnswerEndsInOrder) {
+    struct Case {
+        const char* title; // of the box that is open at the signal
+        std::function<void(OperatorWindow&, const ToneShow&)> open;
+    };
+    const Case cases[] = {
+        {"About",
+         [](OperatorWindow& w, const ToneShow&) {
+             w.keys({QStringLiteral("alt+h"), QStringLiteral("Down"), QStringLiteral("Return")},
+                    200);
+         }},
+        {"Unsaved Changes",
+         [](OperatorWindow& w, const ToneShow& show) {
+             w.tap(QStringLiteral("ctrl+e"));
+             ASSERT_TRUE(w.waitFor([&] { return show.logCount("EditActive set true") == 1; }));
+             ASSERT_TRUE(w.focusWindow(QStringLiteral("Edit an existing Cue")));
+             w.settle(300);
+             w.tap(QStringLiteral("End"));
+             w.tap(QStringLiteral("x")); // a change to the description
+             w.settle(300);
+             w.tap(QStringLiteral("alt+e"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ToneShow show(threeTones());
+        QFile file(show.cueFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        OperatorWindow w(x, show, false);
+        QString error;
+        ASSERT_TRUE(w.start(&error)) << error.toStdString();
+        c.open(w, show);
+        ASSERT_TRUE(w.focusWindow(QString::fromLatin1(c.title))) << "no box on the screen";
+        w.settle(300);
+        const qsizetype logged = show.log().size();
+        ASSERT_TRUE(w.program().terminate(20000));
+        // Nothing is read or armed on the way out.
+        EXPECT_FALSE(show.log().mid(logged).contains("Parsing Cue")) << show.log().toStdString();
+        EXPECT_EQ(w.program().exitStatus(), QProcess::NormalExit) << show.log().toStdString();
+        EXPECT_EQ(w.program().exitCode(), 0);
+        EXPECT_EQ(IniFile(show.ini).readString("CueFile", "Last", ""), show.cueFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+        file.close();
+    }
 }
 
 // With "Stop all when editing" off, the cue edit dialog leaves the running
