@@ -235,3 +235,65 @@ INSTANTIATE_TEST_SUITE_P(EveryStyleAndScheme, LegibilityTest,
                          ::testing::Combine(::testing::ValuesIn(styleNames().toVector()),
                                             ::testing::Values(0, 1, 2)),
                          styleAndSchemeName);
+
+namespace {
+// The colour most of `r` (window coordinates) shows.
+QColor mostOf(QWidget* top, const QRect& r) {
+    const QImage img = grabIn(top, r);
+    QHash<QRgb, int> count;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            ++count[img.pixel(x, y)];
+    QRgb most = 0;
+    int n = -1;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        if (it.value() > n) {
+            n = it.value();
+            most = it.key();
+        }
+    return QColor(most);
+}
+} // namespace
+
+// In every style the three backgrounds look apart on the screen: the list
+// under the Light and the Dark scheme is not nearly the same grey, and the
+// Black scheme's clock sits on black, not on a grey box.
+TEST(Legibility, SchemesLookApartAndTheBlackClockSitsOnBlack) {
+    for (const QString& style : styleNames()) {
+        SCOPED_TRACE(style.toStdString());
+        applyStyle(style);
+        QColor list[3], clock[3];
+        for (int scheme : {0, 1, 2}) {
+            QTemporaryDir dir;
+            test::ScriptedPrompter prompts;
+            ASSERT_TRUE(
+                test::writeFile(dir.filePath("show.cue"),
+                                test::joinRecords({test::RawRecord::sound("One", "a.wav")})));
+            AppSettings settings;
+            settings.oscListen = 0; // any free port: tests run side by side
+            settings.style = style;
+            settings.darkColor = scheme;
+            CommandLine cl;
+            cl.cueFile = dir.filePath("show.cue");
+            cl.audio = "null";
+            MainWindow w(settings, cl, dir.filePath("t.ini"));
+            QSignalSpy spy(&w, &MainWindow::firstActivationDone);
+            w.resize(1100, 760);
+            w.show();
+            ASSERT_TRUE(WaitUntil([&] { return spy.count() > 0; }, 5000));
+            QWidget* viewport = w.cueList()->viewport();
+            // Below the one line: the list's own background.
+            const QRect empty(viewport->mapTo(&w, QPoint(0, viewport->height() / 2)),
+                              QSize(viewport->width(), viewport->height() / 2));
+            list[scheme] = mostOf(&w, empty);
+            auto* clockLabel = w.findChild<QLabel*>(QStringLiteral("Clock"));
+            ASSERT_NE(clockLabel, nullptr);
+            clock[scheme] =
+                mostOf(&w, QRect(clockLabel->mapTo(&w, QPoint(0, 0)), clockLabel->size()));
+            w.close();
+        }
+        EXPECT_GE(contrastRatio(list[0], list[1]), 1.5)
+            << list[0].name().toStdString() << " " << list[1].name().toStdString();
+        EXPECT_EQ(clock[2].name(), QStringLiteral("#000000"));
+    }
+}
