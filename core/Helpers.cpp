@@ -7,8 +7,9 @@
 #include <limits>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <vector>
+
+#include "core/WholeFile.h"
 
 namespace tessaly {
 
@@ -112,9 +113,9 @@ bool CopyFileTo(const QString& source, const QString& target, QString* error) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+    WholeFileWriter out(target);
+    if (!out.open())
+        return fail(QStringLiteral("Cannot write %1: %2").arg(target, out.error()));
     std::vector<char> buffer(1 << 20);
     for (;;) {
         const qint64 n = in.read(buffer.data(), static_cast<qint64>(buffer.size()));
@@ -122,11 +123,11 @@ bool CopyFileTo(const QString& source, const QString& target, QString* error) {
             return fail(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
         if (n == 0)
             break;
-        if (out.write(buffer.data(), n) != n)
-            return fail(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+        if (!out.write(buffer.data(), n))
+            return fail(QStringLiteral("Cannot write %1: %2").arg(target, out.error()));
     }
     if (!out.commit())
-        return fail(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+        return fail(QStringLiteral("Cannot write %1: %2").arg(target, out.error()));
     return true;
 }
 

@@ -1,9 +1,9 @@
 #include "core/IniFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include "core/Helpers.h"
+#include "core/WholeFile.h"
 
 namespace tessaly {
 
@@ -66,13 +66,7 @@ bool IniFile::save(QString* error) const {
 }
 
 bool IniFile::saveAs(const QString& path, QString* error) const {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(toText()) < 0 || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return saveWholeFile(path, toText(), error);
 }
 
 const IniFile::Section* IniFile::find(const QString& section) const {

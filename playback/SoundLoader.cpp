@@ -86,7 +86,13 @@ std::unique_ptr<audio::Source> openForFacts(const QString& path) {
 SoundLoader::SoundLoader(audio::Engine& engine, show::CueTable& table)
     : engine_(engine), table_(table), opener_(openDecoder) {}
 
-SoundLoader::~SoundLoader() = default;
+SoundLoader::~SoundLoader() {
+    // Every cue's sound leaves the engine before the loader and its cue data
+    // go: the device may play on (the engine outlives the player), and the
+    // audio thread must not mix a channel nobody owns any more.
+    for (int row = 0; row < table_.rowCount(); ++row)
+        freeRow(row);
+}
 
 int SoundLoader::speakers() const {
     audio::DeviceInfo info;

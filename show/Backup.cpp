@@ -79,7 +79,8 @@ bool backupSaveAs(Show& show, const QString& target, bool includeMedia, QString*
     const QString source = show.path();
     show.file().close();
     QDir().mkpath(QFileInfo(target).absolutePath());
-    QFile::remove(target);
+    // The copy replaces a file of that name only once it is complete: a
+    // failed copy leaves the earlier file there.
     if (!CopyFileTo(source, target, error))
         return false;
     Wait(15);

@@ -1,8 +1,9 @@
 #include "show/CueFile.h"
 
 #include <cstring>
-#include <QSaveFile>
 #include <vector>
+
+#include "core/WholeFile.h"
 
 namespace tessaly::show {
 namespace {
@@ -132,29 +133,9 @@ bool writeAllRecords(const QString& path, const std::vector<CueRecord>& records,
     all.reserve(static_cast<qsizetype>(records.size()) * kRecordSize);
     for (const CueRecord& r : records)
         all.append(reinterpret_cast<const char*>(r.bytes().data()), kRecordSize);
-    // Unbuffered, so a failing write reports its own error (a full disk).
-    QSaveFile f(path);
-    auto failed = [&](const QString& why) {
+    QString why;
+    if (!saveWholeFile(path, all, &why))
         return fail(error, QStringLiteral("Cannot write %1: %2").arg(path, why));
-    };
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return failed(f.errorString());
-    // A short write is followed by another, which reports why (a full disk).
-    qint64 written = 0;
-    while (written < all.size()) {
-        const qint64 n = f.write(all.constData() + written, all.size() - written);
-        if (n <= 0)
-            break;
-        written += n;
-    }
-    if (written != all.size()) {
-        const QString why = f.errorString(); // before giving up the new file clears it
-        f.cancelWriting();
-        f.commit(); // removes the new file
-        return failed(why);
-    }
-    if (!f.commit())
-        return failed(f.errorString());
     return true;
 }
 

@@ -422,3 +422,54 @@ TEST(MainWindow, PositionWindowShowsAndMovesTheLastSound) {
     clickTime();
     EXPECT_FALSE(window.isVisible());
 }
+
+// The window destroyed (not closed) while sounds of every kind play: a
+// sound with equaliser and reverb, a mono one, a loop and one fading out.
+// Each leaves the engine before the cue data it used; the capture, written
+// to its end, still holds what was heard.
+TEST(MainWindow, DestroyedWhileSoundsPlay) {
+    QTemporaryDir dir;
+    test::ScriptedPrompter prompts;
+    audio::WavData tone;
+    tone.channels = 2;
+    tone.sampleRate = 44100;
+    tone.samples.assign(2 * 44100 * 4, 0.2f);
+    ASSERT_TRUE(audio::writeWav(dir.filePath("a.wav").toStdString(), tone));
+    const QString cue = dir.filePath("show.cue");
+    using test::RawRecord;
+    ASSERT_TRUE(test::writeFile(
+        cue, test::joinRecords(
+                 {RawRecord::sound("Effects", "a.wav")
+                      .i32(332, 3)
+                      .i32(280, 6)
+                      .i32(292, -6)
+                      .i32(296, 1000),
+                  RawRecord::sound("Mono", "a.wav").i32(332, 4).text(344, "0"),
+                  RawRecord::sound("Loop", "a.wav").i32(332, 5).text(264, "1").f64(384, 0.5),
+                  RawRecord::sound("Fading", "a.wav").i32(332, 6).i32(268, 5)})));
+    AppSettings settings;
+    settings.oscListen = 0; // any free port: tests run side by side
+    CommandLine cl;
+    cl.cueFile = cue;
+    const QString capture = dir.filePath("capture.wav");
+    cl.audio = "wav:" + capture + ",2";
+    auto w = std::make_unique<MainWindow>(settings, cl, dir.filePath("t.ini"));
+    QSignalSpy spy(w.get(), &MainWindow::firstActivationDone);
+    w->show();
+    ASSERT_TRUE(WaitUntil([&] { return spy.count() > 0; }, 5000));
+    const show::CueTable& table = w->currentShow().table();
+    for (int row = 0; row < 4; ++row) {
+        QTest::keyClick(w->cueList(), static_cast<Qt::Key>(Qt::Key_F3 + row));
+        EXPECT_TRUE(WaitUntil([&] { return table.runtime(row).active; }, 2000)) << row;
+    }
+    QTest::mouseClick(w->transport()->fadeButton(), Qt::LeftButton);
+    Wait(300);
+    w.reset();
+
+    audio::WavData heard;
+    ASSERT_TRUE(audio::readWav(capture.toStdString(), heard));
+    float peak = 0;
+    for (float s : heard.samples)
+        peak = std::max(peak, std::abs(s));
+    EXPECT_GT(peak, 0.3f);
+}

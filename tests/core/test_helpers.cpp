@@ -13,6 +13,7 @@
 #include "core/Log.h"
 #include "core/Wait.h"
 #include "support/CueFixtures.h"
+#include "support/FileSizeLimit.h"
 
 using namespace tessaly;
 
@@ -147,4 +148,34 @@ TEST(Wait, RunsTheEventLoopAndZeroReturnsAtOnce) {
     QTimer::singleShot(30, [&] { flag = true; });
     EXPECT_TRUE(WaitUntil([&] { return flag; }, 2000));
     EXPECT_FALSE(WaitUntil([] { return false; }, 30));
+}
+
+// A full disk while a file is replaced (the settings, a copy): the write is
+// reported as failed and the file keeps what it held. A large file fills
+// the limit in the middle of a write, a small one at its very start.
+TEST(WholeFileWrites, AFullDiskLeavesTheEarlierFile) {
+    QTemporaryDir dir;
+    const QByteArray earlier = "[Settings]\nRunMode=3\n";
+    for (int size : {200, 3 << 20}) {
+        SCOPED_TRACE(size);
+        IniFile ini;
+        ini.writeString("Settings", "Long", QString(size, QLatin1Char('v')));
+        const QString settings = dir.filePath("t.ini");
+        const QString source = dir.filePath("source.bin");
+        const QString copy = dir.filePath("copy.bin");
+        ASSERT_TRUE(test::writeFile(settings, earlier));
+        ASSERT_TRUE(test::writeFile(copy, earlier));
+        ASSERT_TRUE(test::writeFile(source, QByteArray(size, 'x')));
+        QString iniError, copyError;
+        {
+            test::FileSizeLimit fullDisk(earlier.size() + 10);
+            EXPECT_FALSE(ini.saveAs(settings, &iniError));
+            EXPECT_FALSE(CopyFileTo(source, copy, &copyError));
+        }
+        EXPECT_TRUE(iniError.contains("File too large")) << iniError.toStdString();
+        EXPECT_TRUE(copyError.contains("File too large")) << copyError.toStdString();
+        EXPECT_EQ(test::readFile(settings), earlier);
+        EXPECT_EQ(test::readFile(copy), earlier);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3); // no half-file left
+    }
 }

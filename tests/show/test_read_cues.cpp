@@ -350,3 +350,30 @@ TEST_F(ReadCuesTest, BackupSaveAsCopiesMediaAndPointsAtBareNames) {
     EXPECT_EQ(test::readFile(path).mid(121, 20),
               RawRecord::sound("", "media\\tone.wav").b.mid(121, 20));
 }
+
+// A backup copy replaces a file of the same name only once it is complete:
+// a full disk leaves the earlier copy, and a copy onto the show's own file
+// leaves the show.
+TEST_F(ReadCuesTest, BackupSaveAsNeverLosesTheFileItReplaces) {
+    const QString path = file("show.cue");
+    const QByteArray show3 =
+        test::joinRecords({RawRecord::sound("One", "a.wav"), RawRecord::sound("Two", "a.wav"),
+                           RawRecord::sound("Three", "a.wav")});
+    ASSERT_TRUE(test::writeFile(path, show3));
+    read(path);
+    const QString earlier = file("copy.cue");
+    const QByteArray earlierBytes = RawRecord::sound("Old", "a.wav").b;
+    ASSERT_TRUE(test::writeFile(earlier, earlierBytes));
+    QString error;
+    {
+        test::FileSizeLimit fullDisk(earlierBytes.size() + 10);
+        EXPECT_FALSE(backupSaveAs(show, earlier, false, &error));
+    }
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(test::readFile(earlier), earlierBytes);
+    EXPECT_EQ(test::readFile(path), show3);
+
+    error.clear();
+    EXPECT_TRUE(backupSaveAs(show, path, false, &error)) << error.toStdString();
+    EXPECT_EQ(test::readFile(path), show3);
+}
