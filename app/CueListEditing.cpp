@@ -1,5 +1,6 @@
 #include "app/CueListEditing.h"
 
+#include <iterator>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -154,25 +155,37 @@ void CueListEditing::buildGroup() {
         const char* name;
         const char* caption;
         const char* hint;
-        void (MainWindow::*handler)();
     };
     const ButtonDef defs[] = {
-        {"btnAdd", "Add", "Add a new cue at the end of the list", &MainWindow::AddClick},
-        {"btnInsert", "Insert", "Insert a new cue at the selected line", &MainWindow::InsertClick},
-        {"btnEdit", "Edit", "Edit the selected cue", &MainWindow::EditClick},
-        {"btnDelete", "Delete", "Delete the selected cue(s)", &MainWindow::DeleteClick},
-        {"btnCopy", "Copy", "Save the selected cue(s) to the scratchpad", &MainWindow::CopyClick},
-        {"btnPaste", "Paste", "Insert the cue(s) from the scratchpad", &MainWindow::PasteClick},
+        {"btnAdd", "Add", "Add a new cue at the end of the list"},
+        {"btnInsert", "Insert", "Insert a new cue at the selected line"},
+        {"btnEdit", "Edit", "Edit the selected cue"},
+        {"btnDelete", "Delete", "Delete the selected cue(s)"},
+        {"btnCopy", "Copy", "Save the selected cue(s) to the scratchpad"},
+        {"btnPaste", "Paste", "Insert the cue(s) from the scratchpad"},
     };
-    for (const ButtonDef& d : defs) {
+    for (int i = 0; i < static_cast<int>(std::size(defs)); ++i) {
+        const ButtonDef& d = defs[i];
         auto* b = new QPushButton(QString::fromLatin1(d.caption), group_);
         b->setObjectName(QString::fromLatin1(d.name));
         b->setToolTip(QString::fromLatin1(d.hint));
         b->setFocusPolicy(Qt::NoFocus); // the Play key stays with the cue list
-        connect(b, &QPushButton::clicked, this,
-                [this, handler = d.handler] { (window_.*handler)(); });
+        connect(b, &QPushButton::clicked, this, [this, i] { runEditCommand(i); });
         row->addWidget(b);
     }
+}
+
+// The handlers of Add, Insert, Edit, Delete, Copy and Paste, in that order
+// (the buttons' and the Edit menu's). Handlers are looked up here by number:
+// a lambda capturing a member function pointer is miscompiled under GCC's
+// sanitizer instrumentation (its captured object reads as null).
+void CueListEditing::runEditCommand(int command) {
+    static constexpr void (MainWindow::*handlers[])() = {
+        &MainWindow::AddClick,    &MainWindow::InsertClick, &MainWindow::EditClick,
+        &MainWindow::DeleteClick, &MainWindow::CopyClick,   &MainWindow::PasteClick,
+    };
+    if (command >= 0 && command < static_cast<int>(std::size(handlers)))
+        (window_.*handlers[command])();
 }
 
 void CueListEditing::buildEditMenu() {
@@ -186,23 +199,22 @@ void CueListEditing::buildEditMenu() {
     struct ItemDef {
         const char* caption;
         QKeySequence keys;
-        void (MainWindow::*handler)();
     };
     const ItemDef items[] = {
-        {"&Add Cue", QKeySequence(Qt::CTRL | Qt::Key_N), &MainWindow::AddClick},
-        {"&Insert Cue", QKeySequence(Qt::CTRL | Qt::Key_I), &MainWindow::InsertClick},
-        {"&Edit Cue", QKeySequence(Qt::CTRL | Qt::Key_E), &MainWindow::EditClick},
-        {"&Delete Cue", QKeySequence(Qt::CTRL | Qt::Key_D), &MainWindow::DeleteClick},
-        {"&Copy", QKeySequence(Qt::CTRL | Qt::Key_C), &MainWindow::CopyClick},
-        {"&Paste", QKeySequence(Qt::CTRL | Qt::Key_V), &MainWindow::PasteClick},
+        {"&Add Cue", QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {"&Insert Cue", QKeySequence(Qt::CTRL | Qt::Key_I)},
+        {"&Edit Cue", QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {"&Delete Cue", QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {"&Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {"&Paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
     };
-    for (const ItemDef& d : items) {
-        QAction* a = menu->addAction(QString::fromLatin1(d.caption));
-        a->setShortcut(d.keys);
+    for (int i = 0; i < static_cast<int>(std::size(items)); ++i) {
+        QAction* a = menu->addAction(QString::fromLatin1(items[i].caption));
+        a->setShortcut(items[i].keys);
         // Editing belongs to the run modes that show the "Cue List " group.
-        connect(a, &QAction::triggered, this, [this, handler = d.handler] {
+        connect(a, &QAction::triggered, this, [this, i] {
             if (!group_->isHidden())
-                (window_.*handler)();
+                runEditCommand(i);
         });
     }
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {

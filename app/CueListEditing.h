@@ -86,6 +86,8 @@ protected:
 private:
     class Host;
     void buildGroup();
+    // Add, Insert, Edit, Delete, Copy, Paste (0..5) on the window.
+    void runEditCommand(int command);
     void buildRenumberMenu();
     // The same commands in an "&Edit" menu with shortcuts, so a show can be
     // built from the keyboard alone.

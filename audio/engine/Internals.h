@@ -326,9 +326,11 @@ void mixDevice(DeviceState& d, float* out, std::size_t frames, bool fillInline);
 void mixMixer(Mixer& m, float* out, std::size_t frames, int outChannels, bool fillInline);
 
 // Set while a thread mixes: engine calls made from mixing-time procedures and
-// sample procedures take their real-time paths.
-extern thread_local bool tl_inAudio;
-extern thread_local Channel* tl_mixingChannel;
+// sample procedures take their real-time paths. Both are initialised
+// constantly (constinit), so every use reads the thread's own variable
+// directly, with no initialisation call in between.
+extern thread_local constinit bool tl_inAudio;
+extern thread_local constinit Channel* tl_mixingChannel;
 // Filling (filler thread, fillMutex held).
 void fillChannel(Channel& c, std::int64_t maxFrames);
 bool seekLocked(Channel& c, std::int64_t frame, std::int64_t prefillFrames);

@@ -15,8 +15,8 @@
 
 namespace tessaly::audio::engine {
 
-thread_local bool tl_inAudio = false;
-thread_local Channel* tl_mixingChannel = nullptr;
+thread_local constinit bool tl_inAudio = false;
+thread_local constinit Channel* tl_mixingChannel = nullptr;
 
 namespace {
 
