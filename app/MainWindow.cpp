@@ -39,12 +39,14 @@
 #include "app/PlayRequests.h"
 #include "app/PositionLink.h"
 #include "app/RecentFiles.h"
+#include "app/RemoteHost.h"
 #include "app/RemoteNotice.h"
 #include "app/RemoteSubsystem.h"
 #include "app/Scale.h"
 #include "app/ShowStatus.h"
 #include "app/ShowTimer.h"
 #include "app/TransportBar.h"
+#include "app/VideoSubsystem.h"
 #include "core/IniFile.h"
 #include "core/Log.h"
 #include "core/Prompter.h"
@@ -214,6 +216,12 @@ void MainWindow::create() {
     for (auto& sub : subsystems_)
         if (auto* r = dynamic_cast<RemoteSubsystem*>(sub.get()))
             (remote_ = r)->attach(this, top, playerView_.get(), remoteNotice);
+    for (auto& sub : subsystems_)
+        if (auto* v = dynamic_cast<VideoSubsystem*>(sub.get()); v && playerView_) {
+            (video_ = v)->attach(*playerView_, remote_ ? &remote_->host() : nullptr);
+            if (fileCommands_)
+                fileCommands_->closeVideoPlayers = [v] { v->leaveShow(); };
+        }
 
     // 18. The clock.
     clockFormat_ = qtClockFormat(settings_.clock);
@@ -494,6 +502,10 @@ show::ReadHooks MainWindow::readHooks() {
             mVol_->setValue(std::min(level, 100));
     };
     h.captionChanged = [this] { updateCaption(); };
+    h.startVideoPlayers = [this](const show::ShowFacts& facts) {
+        if (video_)
+            video_->showRead(facts, show_.path());
+    };
     h.disableWebRemote = [this] {
         if (remote_)
             remote_->disableWebRemote();

@@ -37,6 +37,7 @@ class OptionsMenu;
 class PlayRequests;
 class PositionLink;
 class RemoteSubsystem;
+class VideoSubsystem;
 class RecentFilesMenu;
 class RunModes;
 class ShowStatus;
@@ -194,6 +195,7 @@ private:
     FileCommands* fileCommands_ = nullptr;
     OptionsMenu* optionsMenu_ = nullptr;
     RemoteSubsystem* remote_ = nullptr; // the remote endpoints, among subsystems_
+    VideoSubsystem* video_ = nullptr;   // the video players, among subsystems_
     void createOperatorControls();
     void buildOperatorMenus(QAction* newFile, QMenu* recent, QAction* quickCheck,
                             QAction* slowCheck);

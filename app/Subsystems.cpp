@@ -1,6 +1,7 @@
 #include "app/AudioSubsystem.h"
 #include "app/RemoteSubsystem.h"
 #include "app/Subsystem.h"
+#include "app/VideoSubsystem.h"
 
 namespace tessaly {
 
@@ -9,6 +10,7 @@ std::vector<std::unique_ptr<Subsystem>> createSubsystems(Services& services) {
     // In start-up order; each subsystem is added here as it is built.
     list.push_back(std::make_unique<AudioSubsystem>(services));
     list.push_back(std::make_unique<RemoteSubsystem>(services)); // OSC and UDP endpoints
+    list.push_back(std::make_unique<VideoSubsystem>(services));  // video players (deferred start)
     return list;
 }
 

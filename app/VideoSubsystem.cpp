@@ -1,0 +1,159 @@
+#include "app/VideoSubsystem.h"
+
+#include <QTimer>
+
+#include "app/AppSettings.h"
+#include "app/Services.h"
+#include "core/IniFile.h"
+#include "core/Log.h"
+#include "core/Prompter.h"
+#include "playback/Player.h"
+#include "remote/PlayerRemoteHost.h"
+#include "show/Show.h"
+#include "video/PlayerProgram.h"
+#include "video/PlayerServers.h"
+#include "video/VideoLink.h"
+
+namespace tessaly {
+
+using video::PlayerServers;
+
+VideoSubsystem::VideoSubsystem(Services& services)
+    : services_(services), servers_(std::make_unique<PlayerServers>()) {}
+
+VideoSubsystem::~VideoSubsystem() {
+    close();
+}
+
+void VideoSubsystem::start(StartContext& c) {
+    show_ = &c.show;
+    const AppSettings& s = c.settings;
+    const QString port = s.videoPort.toUpper();
+    if (port == QLatin1String("WINDOWS"))
+        Log(QStringLiteral("VideoPort \"WINDOWS\" has no meaning on this system; the main video "
+                           "player is reached over the network"));
+    mainNet_ = true;
+    secondNet_ = s.secondVideo.toUpper() == QLatin1String("NET");
+    netPort_ = s.netPort;
+    netVideo_ = s.netVideo;
+    if (!c.settingsPath.isEmpty()) {
+        // How long a started player may take to connect before it counts as missing.
+        const IniFile ini(c.settingsPath);
+        findPlayerMs_ = ini.readInteger(QStringLiteral("Settings"),
+                                        QStringLiteral("VideoPlayerWaitMs"), findPlayerMs_);
+    }
+}
+
+void VideoSubsystem::attach(playback::PlayerView& view, remote::PlayerRemoteHost* host) {
+    playback::Player* p = services_.player.get();
+    if (!p || !show_ || link_)
+        return;
+    link_ = std::make_unique<video::VideoLink>(*p, show_->table(), view, *servers_);
+    link_->attach();
+    if (host)
+        host->setVideoMover([this](int tenths) {
+            if (link_)
+                link_->gotoPosition(tenths);
+        });
+}
+
+void VideoSubsystem::deferredStart() {
+    bool localOk = true;
+    if (mainNet_) {
+        localOk = servers_->listen(video::MainSlot, static_cast<quint16>(netPort_)) && localOk;
+        if (logLevel() > 0)
+            Log(QStringLiteral("Main Waiting for clients..."));
+    }
+    if (secondNet_) {
+        localOk =
+            servers_->listen(video::SecondarySlot, static_cast<quint16>(netPort_ + 1)) && localOk;
+        if (logLevel() > 0)
+            Log(QStringLiteral("Secondary Waiting for clients..."));
+    }
+    if (!localOk)
+        ask(QStringLiteral("Network Settings problem"),
+            QStringLiteral("There is a conflict in local network communication addresses."),
+            MsgKind::Error, BtnOk, BtnOk);
+    bool remoteOk = true;
+    for (int n = 1; n <= 4; ++n)
+        remoteOk =
+            servers_->listen(video::networkSlot(n), static_cast<quint16>(netVideo_ + n - 1)) &&
+            remoteOk;
+    if (!remoteOk)
+        ask(QStringLiteral("Network Settings problem"),
+            QStringLiteral("There is a conflict in remote video network communication addresses."),
+            MsgKind::Error, BtnOk, BtnOk);
+    listening_ = true;
+}
+
+void VideoSubsystem::showRead(const show::ShowFacts& facts, const QString& path) {
+    const bool newShow = path != readPath_;
+    readPath_ = path;
+    startPlayers(facts, newShow);
+}
+
+void VideoSubsystem::startPlayers(const show::ShowFacts& facts, bool newShow) {
+    if (!link_)
+        return;
+    const video::PlayerProgram program;
+    struct Output {
+        bool wanted;
+        int slot;
+        bool secondary;
+        int port;
+    };
+    const Output outputs[] = {
+        {facts.hasVideoCues && mainNet_, video::MainSlot, false, netPort_},
+        {facts.hasSecondaryVideoCues && secondNet_, video::SecondarySlot, true, netPort_ + 1}};
+    for (const Output& o : outputs) {
+        if (!o.wanted)
+            continue;
+        if (servers_->connected(o.slot)) {
+            // A player already there goes back to idle for a new show; the
+            // show that was only read again after an edit keeps its picture.
+            if (newShow) {
+                if (o.secondary)
+                    link_->SendSlaveMsg(QStringLiteral("reset"));
+                else
+                    link_->SendHostMsg(QStringLiteral("reset"));
+            }
+            continue;
+        }
+        program.start(o.secondary, o.port);
+    }
+    if (facts.hasVideoCues && mainNet_ && !servers_->connected(video::MainSlot)) {
+        // The player is found by its connection; one that has not connected
+        // in time is reported once.
+        QTimer::singleShot(findPlayerMs_, this, [this] {
+            if (link_ && !servers_->connected(video::MainSlot))
+                link_->GetVHandle();
+        });
+    }
+}
+
+void VideoSubsystem::leaveShow() {
+    if (link_)
+        link_->leaveShow();
+}
+
+void VideoSubsystem::closeQuery(AppSettings&) {
+    if (!link_ || !show_)
+        return;
+    const show::ShowFacts& facts = show_->table().facts();
+    if (facts.hasVideoCues || facts.hasSecondaryVideoCues)
+        link_->leaveShow();
+    else
+        link_->watchdog().stop();
+}
+
+void VideoSubsystem::close() {
+    if (link_) {
+        link_->watchdog().stop();
+        link_->detach();
+    }
+    link_.reset();
+    if (servers_)
+        servers_->closeAll();
+}
+
+} // namespace tessaly

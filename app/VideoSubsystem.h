@@ -1,0 +1,65 @@
+#pragma once
+// The video players: their servers open in the deferred start, the link
+// plugs into the player once the window has one, a show with video cues
+// starts the player programs, and leaving the show closes them.
+#include <memory>
+#include <QObject>
+#include <QString>
+
+#include "app/Subsystem.h"
+
+namespace tessaly {
+
+namespace playback {
+class PlayerView;
+}
+namespace remote {
+class PlayerRemoteHost;
+}
+namespace show {
+struct ShowFacts;
+}
+namespace video {
+class PlayerServers;
+class VideoLink;
+} // namespace video
+
+class VideoSubsystem final : public QObject, public Subsystem {
+    Q_OBJECT
+public:
+    explicit VideoSubsystem(Services& services);
+    ~VideoSubsystem() override;
+
+    void start(StartContext& context) override;
+    void deferredStart() override;
+    void closeQuery(AppSettings& settings) override;
+    void close() override;
+
+    // Once the window has its player and view: the link plugs into the
+    // player, and the remote "move" goes to the main player.
+    void attach(playback::PlayerView& view, remote::PlayerRemoteHost* host);
+    // A cue file has been read: its video cues need their players.
+    void showRead(const show::ShowFacts& facts, const QString& path);
+    // Another show is made current.
+    void leaveShow();
+
+    video::VideoLink* link() { return link_.get(); }
+    video::PlayerServers& servers() { return *servers_; }
+
+private:
+    void startPlayers(const show::ShowFacts& facts, bool newShow);
+
+    Services& services_;
+    show::Show* show_ = nullptr;
+    std::unique_ptr<video::PlayerServers> servers_;
+    std::unique_ptr<video::VideoLink> link_;
+    bool mainNet_ = true;
+    bool secondNet_ = true;
+    int netPort_ = 5065;
+    int netVideo_ = 5900;
+    int findPlayerMs_ = 5000;
+    bool listening_ = false;
+    QString readPath_;
+};
+
+} // namespace tessaly

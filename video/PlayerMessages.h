@@ -1,0 +1,38 @@
+#pragma once
+// What a message from a video player means. The tests run in a fixed order
+// and compare the first characters, so the longer keywords come first
+// ("donePF" before "done", "pictXF" before "pict"). Letter case counts.
+#include <QString>
+
+namespace tessaly::video {
+
+enum class PlayerMsg {
+    Position, // a decimal integer: the position in tenths of a second
+    Ok,
+    Error,
+    Ping,
+    DoneXF,
+    DonePF,
+    Done,
+    Paused,
+    PictXF,
+    Pict,
+    Open,
+    Debug,
+    Other, // ignored
+};
+
+struct PlayerMessage {
+    PlayerMsg kind = PlayerMsg::Other;
+    QString rest;           // the text after "error"
+    long long position = 0; // Position
+    // Position: false for a negative report or one beyond any media length.
+    bool positionInRange = true;
+};
+
+// A message from the main or the secondary player.
+PlayerMessage classifyPlayerMessage(const QString& message);
+// A message from a network player (no positions, pings or "paused").
+PlayerMessage classifyNetworkMessage(const QString& message);
+
+} // namespace tessaly::video

@@ -1,0 +1,24 @@
+#pragma once
+// Starting the video player program, `lumenview`, which lives beside the
+// program. It connects back to the port it is given; "--secondary" makes it
+// the secondary output.
+#include <QString>
+
+namespace tessaly::video {
+
+class PlayerProgram {
+public:
+    explicit PlayerProgram(QString program = defaultProgram()) : program_(std::move(program)) {}
+    static QString defaultProgram();
+    const QString& program() const { return program_; }
+
+    // Starts a player for the main (secondary false) or the secondary output,
+    // told to connect to `port` on this machine. False, with a logged line,
+    // when the program is missing or cannot start.
+    bool start(bool secondary, int port) const;
+
+private:
+    QString program_;
+};
+
+} // namespace tessaly::video

@@ -1,0 +1,165 @@
+#include "video/PlayerServers.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "core/Log.h"
+
+namespace tessaly::video {
+
+QString slotName(int slot) {
+    if (slot == MainSlot)
+        return QStringLiteral("main video player");
+    if (slot == SecondarySlot)
+        return QStringLiteral("secondary video player");
+    return QStringLiteral("network video player ") + QString::number(slot - NetSlot1 + 1);
+}
+
+PlayerServers::PlayerServers() = default;
+
+PlayerServers::~PlayerServers() {
+    closeAll();
+}
+
+FramingRule PlayerServers::ruleOf(int slot) {
+    return slot < NetSlot1 ? FramingRule::Record : networkFraming(slot - NetSlot1 + 1);
+}
+
+bool PlayerServers::listen(int slot, quint16 port, QString* error) {
+    Port& p = ports_[static_cast<std::size_t>(slot)];
+    if (p.server && p.server->isListening())
+        return true;
+    if (!p.server) {
+        p.server = new QTcpServer(this);
+        connect(p.server, &QTcpServer::newConnection, this, [this, slot] { accept(slot); });
+    }
+    if (p.server->listen(QHostAddress::Any, port))
+        return true;
+    if (error)
+        *error = p.server->errorString();
+    return false;
+}
+
+bool PlayerServers::isListening(int slot) const {
+    const Port& p = ports_[static_cast<std::size_t>(slot)];
+    return p.server && p.server->isListening();
+}
+
+quint16 PlayerServers::port(int slot) const {
+    const Port& p = ports_[static_cast<std::size_t>(slot)];
+    return p.server ? p.server->serverPort() : 0;
+}
+
+bool PlayerServers::connected(int slot) const {
+    return !ports_[static_cast<std::size_t>(slot)].connections.empty();
+}
+
+void PlayerServers::accept(int slot) {
+    Port& p = ports_[static_cast<std::size_t>(slot)];
+    while (QTcpSocket* s = p.server->nextPendingConnection()) {
+        if (static_cast<int>(p.connections.size()) >= kMaxConnectionsPerPort) {
+            Log(QStringLiteral("Video port ") + QString::number(p.server->serverPort()) +
+                QStringLiteral(": connection from ") + s->peerAddress().toString() +
+                QStringLiteral(" refused, the port already has ") +
+                QString::number(p.connections.size()) + QStringLiteral(" connections"));
+            s->abort();
+            s->deleteLater();
+            continue;
+        }
+        if (!p.connections.empty())
+            Log(QStringLiteral("A second connection for the ") + slotName(slot) +
+                QStringLiteral(" from ") + s->peerAddress().toString() +
+                QStringLiteral(": commands go to the first until it leaves"));
+        else if (logLevel() > 0)
+            Log(slotName(slot) + QStringLiteral(" connected from ") + s->peerAddress().toString());
+        auto c =
+            std::make_shared<Connection>(Connection{s, MessageFramer(ruleOf(slot)), {}, false});
+        p.connections.push_back(std::move(c));
+        connect(s, &QTcpSocket::readyRead, this, [this, slot, s] { read(slot, s); });
+        connect(s, &QTcpSocket::disconnected, this, [this, slot, s] { drop(slot, s); });
+        connect(s, &QTcpSocket::errorOccurred, this, [this, slot, s] { drop(slot, s); });
+        emit playerConnected(slot);
+    }
+}
+
+void PlayerServers::read(int slot, QTcpSocket* socket) {
+    Port& p = ports_[static_cast<std::size_t>(slot)];
+    std::shared_ptr<Connection> c;
+    for (auto& candidate : p.connections)
+        if (candidate->socket == socket)
+            c = candidate;
+    if (!c)
+        return;
+    const int discardedBefore = c->framer.discarded();
+    for (QByteArray& m : c->framer.feed(socket->readAll()))
+        c->queue.push_back(std::move(m));
+    if (c->framer.discarded() != discardedBefore)
+        Log(QStringLiteral("The ") + slotName(slot) +
+            QStringLiteral(" sent a message too long to be one; it was discarded"));
+    ++readDepth_;
+    while (!c->gone && !c->queue.empty()) {
+        const QByteArray m = std::move(c->queue.front());
+        c->queue.pop_front();
+        emit messageReceived(slot, QString::fromUtf8(m));
+    }
+    if (--readDepth_ == 0) {
+        for (QTcpSocket* s : leftSockets_)
+            s->deleteLater();
+        leftSockets_.clear();
+    }
+}
+
+void PlayerServers::drop(int slot, QTcpSocket* socket) {
+    Port& p = ports_[static_cast<std::size_t>(slot)];
+    for (auto it = p.connections.begin(); it != p.connections.end(); ++it) {
+        if ((*it)->socket != socket)
+            continue;
+        (*it)->gone = true;
+        p.connections.erase(it);
+        socket->disconnect(this);
+        if (readDepth_ > 0)
+            leftSockets_.push_back(socket);
+        else
+            socket->deleteLater();
+        if (logLevel() > 0)
+            Log(slotName(slot) + QStringLiteral(" disconnected"));
+        if (p.connections.empty())
+            emit playerDisconnected(slot);
+        return;
+    }
+}
+
+bool PlayerServers::send(int slot, const QByteArray& bytes) {
+    Port& p = ports_[static_cast<std::size_t>(slot)];
+    if (p.connections.empty())
+        return false;
+    QTcpSocket* s = p.connections.front()->socket;
+    if (s->state() != QAbstractSocket::ConnectedState)
+        return false;
+    return s->write(bytes) == bytes.size();
+}
+
+void PlayerServers::closeAll() {
+    for (int slot = 0; slot < SlotCount; ++slot) {
+        Port& p = ports_[static_cast<std::size_t>(slot)];
+        for (auto& c : p.connections) {
+            c->gone = true;
+            c->socket->disconnect(this);
+            // Last words ("close", "stop") reach the player before the program ends.
+            c->socket->flush();
+            if (c->socket->bytesToWrite() > 0)
+                c->socket->waitForBytesWritten(200);
+            c->socket->disconnectFromHost();
+            if (readDepth_ > 0)
+                leftSockets_.push_back(c->socket);
+            else
+                c->socket->deleteLater();
+        }
+        p.connections.clear();
+        if (p.server)
+            p.server->close();
+    }
+}
+
+} // namespace tessaly::video

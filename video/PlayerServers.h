@@ -1,0 +1,81 @@
+#pragma once
+// The TCP servers the video players connect to: the main player, the
+// secondary player and four network players, each on its own port. The
+// program never connects out. Each port keeps its connections in arrival
+// order and sends to the first; a player that reconnects while its old
+// connection lingers is heard at once and takes over when the old one goes.
+#include <array>
+#include <deque>
+#include <memory>
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <vector>
+
+#include "video/Framing.h"
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace tessaly::video {
+
+// Port slots: 0 main, 1 secondary, 2..5 network players 1..4.
+enum PlayerSlot : int { MainSlot = 0, SecondarySlot = 1, NetSlot1 = 2, SlotCount = 6 };
+
+inline int networkSlot(int n) {
+    return NetSlot1 + n - 1;
+}
+
+class PlayerServers : public QObject {
+    Q_OBJECT
+public:
+    // More connections than this on one port are refused.
+    static constexpr int kMaxConnectionsPerPort = 4;
+
+    PlayerServers();
+    ~PlayerServers() override;
+
+    // Starts listening for a slot on every interface; false and a reason
+    // when the port cannot be had.
+    bool listen(int slot, quint16 port, QString* error = nullptr);
+    bool isListening(int slot) const;
+    quint16 port(int slot) const;
+    bool connected(int slot) const;
+    // Sends to the slot's first connection; false when there is none.
+    bool send(int slot, const QByteArray& bytes);
+    void closeAll();
+
+signals:
+    void messageReceived(int slot, const QString& message);
+    void playerConnected(int slot);
+    void playerDisconnected(int slot); // the last connection of the slot went
+
+private:
+    struct Connection {
+        QTcpSocket* socket = nullptr;
+        MessageFramer framer;
+        // Messages cut but not yet handled. A handler may wait on the event
+        // loop, and a read nested in that wait takes the next ones from
+        // here, so messages are always handled in the order they came.
+        std::deque<QByteArray> queue;
+        bool gone = false;
+    };
+    struct Port {
+        QTcpServer* server = nullptr;
+        std::vector<std::shared_ptr<Connection>> connections;
+    };
+    void accept(int slot);
+    void read(int slot, QTcpSocket* socket);
+    void drop(int slot, QTcpSocket* socket);
+    static FramingRule ruleOf(int slot);
+
+    std::array<Port, SlotCount> ports_;
+    // Sockets that left while a read was under way are deleted once no read
+    // is on the stack any more.
+    int readDepth_ = 0;
+    std::vector<QTcpSocket*> leftSockets_;
+};
+
+QString slotName(int slot);
+
+} // namespace tessaly::video

@@ -1,0 +1,449 @@
+// The protocol side of the video link: sending to the players, handling
+// what they say, the watchdog, and the operator's controls on video cues.
+#include "video/VideoLink.h"
+
+#include "core/Helpers.h"
+#include "core/Log.h"
+#include "core/Prompter.h"
+#include "playback/FileTypes.h"
+#include "playback/Player.h"
+#include "playback/PlayerView.h"
+#include "playback/Transport.h"
+#include "show/CueTable.h"
+#include "video/PlayerMessages.h"
+
+namespace tessaly::video {
+
+using show::Col;
+
+VideoLink::VideoLink(playback::Player& player, show::CueTable& table, playback::PlayerView& view,
+                     PlayerServers& servers, VideoTimes times)
+    : player_(player), table_(table), view_(view), servers_(servers), times_(times) {
+    second_.secondary = true;
+    second_.doneColor = kSecondDoneColor;
+    watchdog_.setSingleShot(true);
+    watchdog_.setInterval(times_.watchdogMs);
+    connect(&watchdog_, &QTimer::timeout, this, [this] {
+        GetVHandle();
+        SendMsg(QStringLiteral("reset"));
+        emit watchdogFired();
+    });
+    connect(&servers_, &PlayerServers::messageReceived, this, &VideoLink::onMessage);
+    connect(&servers_, &PlayerServers::playerDisconnected, this, &VideoLink::onDisconnected);
+}
+
+VideoLink::~VideoLink() = default;
+
+void VideoLink::detach() {
+    if (player_.links().video == this)
+        player_.links().video = nullptr;
+    player_.transport().video = {};
+    player_.setVideoFileOf({});
+}
+
+void VideoLink::attach() {
+    player_.links().video = this;
+    playback::TransportVideo& v = player_.transport().video;
+    v.pause = [this] { clickPause(); };
+    v.resume = [this] { dvdresume(); };
+    v.fade = [this](int row) { quickFade(row); };
+    v.fadeAll = [this] { fadeAll(); };
+    v.stopAll = [this] { stopAll(); };
+    v.clearPaused = [this] { clearPaused(); };
+    v.setVolume = [this](int type, int level) { setVolume(type, level); };
+    player_.setVideoFileOf([this](bool main) { return fileOf(main); });
+}
+
+// --- Rows ---------------------------------------------------------------------
+
+QString VideoLink::typeOf(int row) const {
+    return table_.cell(Col::CueType, row).trimmed();
+}
+
+VideoLink::Side& VideoLink::sideOf(int row) {
+    return sideOfType(typeOf(row));
+}
+
+int VideoLink::maskOf(int row) const {
+    return IntOf(table_.cell(Col::NetVideoPorts, row)) & 15;
+}
+
+int VideoLink::connectedMask() const {
+    int mask = 0;
+    for (int n = 1; n <= 4; ++n)
+        if (servers_.connected(networkSlot(n)))
+            mask |= 1 << (n - 1);
+    return mask;
+}
+
+bool& VideoLink::playing(int row) {
+    const auto n = static_cast<std::size_t>(std::max(table_.rowCount(), row + 1));
+    if (playing_.size() < n)
+        playing_.resize(n, 0);
+    return reinterpret_cast<bool&>(playing_[static_cast<std::size_t>(row)]);
+}
+
+int& VideoLink::rowStop(int row) {
+    const auto n = static_cast<std::size_t>(std::max(table_.rowCount(), row + 1));
+    if (rowStops_.size() < n)
+        rowStops_.resize(n, kNoStop);
+    return rowStops_[static_cast<std::size_t>(row)];
+}
+
+void VideoLink::recolor(int row) {
+    if (table_.isRow(row))
+        view_.resetLineColor(row);
+}
+
+// --- Sending ------------------------------------------------------------------
+
+void VideoLink::sendTo(int slot, const QByteArray& bytes, const QString& logPrefix,
+                       const QString& msg) {
+    if (logLevel() > 0)
+        Log(logPrefix + msg);
+    // A player that is not connected misses the command; the show goes on.
+    if (!servers_.send(slot, bytes) && logLevel() > 1)
+        Log(QStringLiteral("Not sent, no ") + slotName(slot) + QStringLiteral(": ") + msg);
+}
+
+void VideoLink::SendHostMsg(const QString& msg) {
+    sendTo(MainSlot, withSeparator(msg.toUtf8()), QStringLiteral("HostA: "), msg);
+}
+
+void VideoLink::SendSlaveMsg(const QString& msg) {
+    sendTo(SecondarySlot, withSeparator(msg.toUtf8()), QStringLiteral("SlaveA: "), msg);
+}
+
+void VideoLink::SendMsg(const QString& msg) {
+    ok_ = false;
+    if (player_.state().videoType == 5)
+        sendTo(SecondarySlot, withSeparator(msg.toUtf8()), QStringLiteral("To Secondary: "), msg);
+    else
+        sendTo(MainSlot, withSeparator(msg.toUtf8()), QStringLiteral("To Host: "), msg);
+}
+
+void VideoLink::SendNetVideo(const QString& netcmd, int connection) {
+    if (logLevel() > 0)
+        Log(QStringLiteral("Send ") + netcmd + QStringLiteral(" to ") +
+            QString::number(connection));
+    const QByteArray bytes = withSeparator(netcmd.toUtf8());
+    for (int n = 1; n <= 4; ++n) {
+        if (!(connection & (1 << (n - 1))))
+            continue;
+        const int slot = networkSlot(n);
+        if (!servers_.connected(slot)) {
+            if (netcmd.startsWith(QLatin1String("open")))
+                ask(QStringLiteral("No Network Player"),
+                    QStringLiteral("There is not a networked player connected as ") +
+                        QString::number(n) + QStringLiteral("."),
+                    MsgKind::Error, BtnOk, BtnOk);
+            continue;
+        }
+        servers_.send(slot, bytes);
+        int& playingRow = portPlayingRow_[static_cast<std::size_t>(n - 1)];
+        if (netcmd.startsWith(QLatin1String("play")))
+            playingRow = player_.state().selectedRow;
+        else if ((netcmd.contains(QLatin1String("outfade")) ||
+                  netcmd.startsWith(QLatin1String("stop"))) &&
+                 table_.isRow(playingRow))
+            view_.setLineColor(playingRow, kNetDoneColor);
+    }
+}
+
+void VideoLink::gotoPosition(int tenths) {
+    SendHostMsg(QStringLiteral("goto") + QString::number(tenths));
+}
+
+void VideoLink::setVolume(int type, int level) {
+    // Ended by the separator, so that it cannot run into the next command.
+    const QString msg = QStringLiteral("setvol") + QString::number(level);
+    if (type == 4)
+        sendTo(MainSlot, withSeparator(msg.toUtf8()), QStringLiteral("HostA: "), msg);
+    else if (type == 5)
+        sendTo(SecondarySlot, withSeparator(msg.toUtf8()), QStringLiteral("SlaveA: "), msg);
+}
+
+// --- Receiving ----------------------------------------------------------------
+
+void VideoLink::onMessage(int slot, const QString& message) {
+    if (slot == MainSlot)
+        HandlePlayerResponse(message);
+    else if (slot == SecondarySlot)
+        HandleSlaveResponse(message);
+    else
+        HandleNetPlayerResponse(message, slot - NetSlot1 + 1);
+}
+
+void VideoLink::onDisconnected(int slot) {
+    // Waits for this player's acknowledgement look at the connection and end now.
+    Log(QStringLiteral("The ") + slotName(slot) + QStringLiteral(" went away"));
+}
+
+void VideoLink::HandlePlayerResponse(const QString& s) {
+    ok_ = false;
+    if (logLevel() > 0)
+        Log(QStringLiteral("MHandling: ") + s);
+    handleSideMessage(main_, s);
+}
+
+void VideoLink::HandleSlaveResponse(const QString& str) {
+    ok_ = false;
+    if (logLevel() > 0)
+        Log(QStringLiteral("SHandling: ") + str);
+    handleSideMessage(second_, str);
+}
+
+void VideoLink::handleSideMessage(Side& side, const QString& s) {
+    const bool main = !side.secondary;
+    const PlayerMessage m = classifyPlayerMessage(s);
+    playback::EngineState& st = player_.state();
+    const int sel = st.selectedRow;
+    switch (m.kind) {
+    case PlayerMsg::Position:
+        if (!m.positionInRange) {
+            Log((main ? QStringLiteral("Main Problem: ") : QStringLiteral("Secondary Problem: ")) +
+                s);
+            return;
+        }
+        side.lastPos = static_cast<int>(m.position);
+        positionReport(side, side.lastPos);
+        if (main)
+            ok_ = true;
+        return;
+    case PlayerMsg::Ok:
+        ok_ = true;
+        return;
+    case PlayerMsg::Error:
+        if (main) {
+            st.unplayable = true;
+            ask(QStringLiteral("Check Host Computer"),
+                QStringLiteral("Host Player reports: ") + m.rest, MsgKind::Error, BtnOk, BtnOk);
+        } else {
+            st.unplayable = false;
+            ask(QStringLiteral("Check Secondary Configuration"),
+                QStringLiteral("Secondary Player reports: \n\r") + m.rest +
+                    QStringLiteral("\n\rYou may need to edit the cue."),
+                MsgKind::Error, BtnOk, BtnOk);
+        }
+        return;
+    case PlayerMsg::Ping:
+        if (main)
+            watchdog_.start(times_.watchdogMs);
+        return;
+    case PlayerMsg::DoneXF:
+        if (sel == side.videoRow && playback::IsPicture(side.file))
+            player_.AdvAtend(main);
+        return;
+    case PlayerMsg::DonePF:
+        if (table_.isRow(side.videoRow)) {
+            table_.runtime(side.videoRow).fadeToPause = true;
+            view_.setLineColor(side.videoRow, side.doneColor);
+        }
+        side.paused = true;
+        side.done = true;
+        player_.AdvAtend(main);
+        return;
+    case PlayerMsg::Done:
+        sideDone(side, false);
+        player_.AdvAtend(main);
+        return;
+    case PlayerMsg::Paused:
+        player_.AdvAtend(true);
+        return;
+    case PlayerMsg::PictXF:
+        player_.AdvAtend(main);
+        return;
+    case PlayerMsg::Pict: {
+        const int row = side.videoRow;
+        if (table_.isRow(row))
+            view_.setLineColor(row, kShowingColor);
+        const bool video = playback::IsVideo(side.file) && !crossFade_;
+        if (!(video && table_.cell(Col::CueAction, row).trimmed() != QLatin1String("2")))
+            player_.AdvAtend(main);
+        return;
+    }
+    case PlayerMsg::Open:
+        side.opened = true;
+        st.cueReady = true;
+        return;
+    case PlayerMsg::Debug:
+        Log((main ? QStringLiteral("M") : QStringLiteral("S")) + s);
+        return;
+    case PlayerMsg::Other:
+        return;
+    }
+}
+
+void VideoLink::sideDone(Side& side, bool afterFade) {
+    (void)afterFade;
+    for (const int row : {side.videoRow, side.prevRow, side.lastResumed})
+        if (table_.isRow(row))
+            view_.setLineColor(row, side.doneColor);
+    if (table_.isRow(side.videoRow)) {
+        view_.clearTimeCells(side.videoRow);
+        playing(side.videoRow) = false;
+    }
+    side.done = true;
+}
+
+void VideoLink::HandleNetPlayerResponse(const QString& s, int p) {
+    ok_ = false;
+    const bool logging = logLevel() > 0;
+    if (logging)
+        Log(QStringLiteral("Handling: ") + s + QStringLiteral(" from ") + QString::number(p));
+    const PlayerMessage m = classifyNetworkMessage(s);
+    playback::EngineState& st = player_.state();
+    const int sel = st.selectedRow;
+    switch (m.kind) {
+    case PlayerMsg::Ok:
+        ok_ = true;
+        break;
+    case PlayerMsg::Error:
+        st.unplayable = true;
+        ask(QStringLiteral("Check Net Video"),
+            QStringLiteral("#") + QString::number(p) + QStringLiteral(" Player reports: ") + m.rest,
+            MsgKind::Error, BtnOk, BtnOk);
+        break;
+    case PlayerMsg::Open:
+        // A repeated acknowledgement of one port counts once.
+        ackTotal_ |= 1 << (p - 1);
+        st.cueReady = true;
+        break;
+    case PlayerMsg::PictXF:
+        player_.AdvAtend(true);
+        break;
+    case PlayerMsg::Pict: {
+        if (table_.isRow(netRow_))
+            view_.setLineColor(netRow_, kShowingColor);
+        const QString file = TextBefore(QStringLiteral(";"), table_.cell(Col::FileName, netRow_));
+        const bool video = playback::IsVideo(file) && !crossFade_;
+        if (!(video && table_.cell(Col::CueAction, netRow_).trimmed() != QLatin1String("2")))
+            player_.AdvAtend(true);
+        break;
+    }
+    case PlayerMsg::DoneXF:
+        player_.BumpRow(true);
+        break;
+    case PlayerMsg::DonePF:
+        if (table_.isRow(netRow_))
+            table_.runtime(netRow_).fadeToPause = true;
+        if (table_.isRow(sel))
+            view_.setLineColor(sel, kNetDoneColor);
+        player_.BumpRow(true);
+        break;
+    case PlayerMsg::Done:
+        for (const int row : {netRow_, lastNetRow_})
+            if (table_.isRow(row))
+                view_.setLineColor(row, kNetDoneColor);
+        if (table_.isRow(netRow_)) {
+            view_.clearTimeCells(netRow_);
+            playing(netRow_) = false;
+        }
+        if (table_.cell(Col::Advance, sel).trimmed() == QLatin1String("1") && sel == netRow_)
+            player_.BumpRow(false);
+        break;
+    case PlayerMsg::Debug:
+        Log(QStringLiteral("H") + s);
+        break;
+    default:
+        break;
+    }
+    if (logging)
+        Log(QStringLiteral("Done handling ") + s);
+}
+
+// --- Finding and leaving players --------------------------------------------------
+
+bool VideoLink::GetVHandle() {
+    if (mainConnected())
+        return true;
+    ask(QString(), QStringLiteral("Video Player NOT found!"), MsgKind::Information, BtnOk, BtnOk);
+    return false;
+}
+
+void VideoLink::leaveShow() {
+    watchdog_.stop();
+    if (servers_.connected(SecondarySlot))
+        SendSlaveMsg(QStringLiteral("close"));
+    if (servers_.connected(MainSlot))
+        SendHostMsg(QStringLiteral("close"));
+    SendNetVideo(QStringLiteral("stop"), 15);
+}
+
+// --- Operator controls --------------------------------------------------------------
+
+void VideoLink::clickPause() {
+    const int sel = player_.state().selectedRow;
+    if (isNetwork(sel)) {
+        SendNetVideo(QStringLiteral("cpause"), netMask_);
+        return;
+    }
+    if (IntOf(typeOf(sel)) > 3) {
+        SendMsg(QStringLiteral("cpause"));
+        sideOf(sel).paused = true;
+        view_.recolorLines();
+    }
+}
+
+void VideoLink::cuePause() {
+    const int sel = player_.state().selectedRow;
+    SendMsg(QStringLiteral("pause"));
+    sideOf(sel).paused = true;
+    view_.recolorLines();
+}
+
+void VideoLink::quickFade(int row) {
+    if (isNetwork(row)) {
+        SendNetVideo(QStringLiteral("outfade1000"), netMask_);
+        return;
+    }
+    SendMsg(QStringLiteral("outfade1000"));
+    sideOf(row).paused = false;
+}
+
+void VideoLink::fadeAll() {
+    if (servers_.connected(SecondarySlot))
+        SendSlaveMsg(QStringLiteral("outfade1000"));
+    if (servers_.connected(MainSlot))
+        SendHostMsg(QStringLiteral("outfade1000"));
+    SendNetVideo(QStringLiteral("outfade1000"), 15);
+    clearPaused();
+}
+
+void VideoLink::stopAll() {
+    main_.done = true;
+    second_.done = true;
+    if (servers_.connected(SecondarySlot))
+        SendSlaveMsg(QStringLiteral("stop"));
+    if (servers_.connected(MainSlot))
+        SendHostMsg(QStringLiteral("stop"));
+    SendNetVideo(QStringLiteral("stop"), 15);
+    std::fill(playing_.begin(), playing_.end(), 0);
+}
+
+void VideoLink::clearPaused() {
+    main_.paused = false;
+    second_.paused = false;
+}
+
+void VideoLink::stop(int row) {
+    if (!table_.isRow(row))
+        return;
+    if (isNetwork(row)) {
+        SendNetVideo(QStringLiteral("stop"), maskOf(row));
+        view_.setLineColor(row, kNetDoneColor);
+        return;
+    }
+    Side& side = sideOf(row);
+    // Ended by the separator like every other command: a bare "stop" would run
+    // into the next command the player receives.
+    sendTo(side.secondary ? SecondarySlot : MainSlot, withSeparator(QByteArrayLiteral("stop")),
+           side.secondary ? QStringLiteral("SlaveA: ") : QStringLiteral("HostA: "),
+           QStringLiteral("stop"));
+    side.paused = false;
+    view_.setLineColor(row, side.doneColor);
+    side.done = true;
+    playing(row) = false;
+}
+
+} // namespace tessaly::video
