@@ -131,9 +131,9 @@ void AppSettings::load(const IniFile& ini) {
     ReadFont(ini, S, font);
     videoPort = str("VideoPort", d.videoPort);
     secondVideo = str("SecondVideo", d.secondVideo);
-    netPort = ranged("NetPort", d.netPort, 1, 65534); // and NetPort + 1
+    netPort = ranged("NetPort", d.netPort, 0, 65534); // and NetPort + 1; 0: free ports
     lightPort = num("LightPort", d.lightPort);
-    netVideo = ranged("NetVideo", d.netVideo, 1, 65532); // four ports
+    netVideo = ranged("NetVideo", d.netVideo, 0, 65532); // four ports; 0: free ports
     syncPort = str("SyncPort", d.syncPort);
     sendPlay = flag("SendPlay", d.sendPlay);
     getPlay = flag("GetPlay", d.getPlay);

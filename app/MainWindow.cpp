@@ -218,7 +218,7 @@ void MainWindow::create() {
             (remote_ = r)->attach(this, top, playerView_.get(), remoteNotice);
     for (auto& sub : subsystems_)
         if (auto* v = dynamic_cast<VideoSubsystem*>(sub.get()); v && playerView_) {
-            (video_ = v)->attach(*playerView_, remote_ ? &remote_->host() : nullptr);
+            (video_ = v)->attach(*playerView_, remote_ ? &remote_->host() : nullptr, this);
             if (fileCommands_)
                 fileCommands_->closeVideoPlayers = [v] { v->leaveShow(); };
         }

@@ -1,5 +1,9 @@
 #include "app/VideoSubsystem.h"
 
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 
 #include "app/AppSettings.h"
@@ -7,6 +11,7 @@
 #include "core/IniFile.h"
 #include "core/Log.h"
 #include "core/Prompter.h"
+#include "core/Wait.h"
 #include "playback/Player.h"
 #include "remote/PlayerRemoteHost.h"
 #include "show/Show.h"
@@ -44,7 +49,8 @@ void VideoSubsystem::start(StartContext& c) {
     }
 }
 
-void VideoSubsystem::attach(playback::PlayerView& view, remote::PlayerRemoteHost* host) {
+void VideoSubsystem::attach(playback::PlayerView& view, remote::PlayerRemoteHost* host,
+                            QMainWindow* window) {
     playback::Player* p = services_.player.get();
     if (!p || !show_ || link_)
         return;
@@ -55,6 +61,37 @@ void VideoSubsystem::attach(playback::PlayerView& view, remote::PlayerRemoteHost
             if (link_)
                 link_->gotoPosition(tenths);
         });
+    if (!window)
+        return;
+    for (QAction* a : window->menuBar()->actions()) {
+        if (!a->menu() || a->text() != QLatin1String("&Options"))
+            continue;
+        a->menu()->addAction(QStringLiteral("Reset Main Video"), this,
+                             [this] { resetPlayer(false); });
+        a->menu()->addAction(QStringLiteral("Reset Second Video"), this,
+                             [this] { resetPlayer(true); });
+    }
+}
+
+void VideoSubsystem::resetPlayer(bool secondary) {
+    if (!link_)
+        return;
+    if (secondary)
+        link_->SendSlaveMsg(QStringLiteral("close"));
+    else
+        link_->SendHostMsg(QStringLiteral("close"));
+    tell(secondary ? QStringLiteral("Secondary Player Reset")
+                   : QStringLiteral("Video Player Reset"),
+         secondary ? QStringLiteral("Secondary Video player is being Reset.")
+                   : QStringLiteral("Video player is being Reset."),
+         MsgKind::Information);
+    Wait(100);
+    const int slot = secondary ? video::SecondarySlot : video::MainSlot;
+    if (!servers_->isListening(slot)) {
+        const int port = netPort_ == 0 ? 0 : netPort_ + (secondary ? 1 : 0);
+        servers_->listen(slot, static_cast<quint16>(port));
+    }
+    video::PlayerProgram().start(secondary, servers_->port(slot));
 }
 
 void VideoSubsystem::deferredStart() {
@@ -84,6 +121,11 @@ void VideoSubsystem::deferredStart() {
             QStringLiteral("There is a conflict in remote video network communication addresses."),
             MsgKind::Error, BtnOk, BtnOk);
     listening_ = true;
+    if (logLevel() > 0)
+        for (int slot = 0; slot < video::SlotCount; ++slot)
+            if (servers_->isListening(slot))
+                Log(QStringLiteral("Video port ") + QString::number(servers_->port(slot)) +
+                    QStringLiteral(" for the ") + video::slotName(slot));
 }
 
 void VideoSubsystem::showRead(const show::ShowFacts& facts, const QString& path) {
@@ -103,8 +145,9 @@ void VideoSubsystem::startPlayers(const show::ShowFacts& facts, bool newShow) {
         int port;
     };
     const Output outputs[] = {
-        {facts.hasVideoCues && mainNet_, video::MainSlot, false, netPort_},
-        {facts.hasSecondaryVideoCues && secondNet_, video::SecondarySlot, true, netPort_ + 1}};
+        {facts.hasVideoCues && mainNet_, video::MainSlot, false, servers_->port(video::MainSlot)},
+        {facts.hasSecondaryVideoCues && secondNet_, video::SecondarySlot, true,
+         servers_->port(video::SecondarySlot)}};
     for (const Output& o : outputs) {
         if (!o.wanted)
             continue;

@@ -8,6 +8,8 @@
 
 #include "app/Subsystem.h"
 
+class QMainWindow;
+
 namespace tessaly {
 
 namespace playback {
@@ -37,7 +39,13 @@ public:
 
     // Once the window has its player and view: the link plugs into the
     // player, and the remote "move" goes to the main player.
-    void attach(playback::PlayerView& view, remote::PlayerRemoteHost* host);
+    // "Reset Main Video" and "Reset Second Video" go into the window's
+    // "&Options" menu.
+    void attach(playback::PlayerView& view, remote::PlayerRemoteHost* host,
+                QMainWindow* window = nullptr);
+    // "Reset Main Video" (secondary false) and "Reset Second Video": the
+    // player is closed and started again.
+    void resetPlayer(bool secondary);
     // A cue file has been read: its video cues need their players.
     void showRead(const show::ShowFacts& facts, const QString& path);
     // Another show is made current.

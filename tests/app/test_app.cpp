@@ -190,6 +190,8 @@ TEST(MainWindow, OpensTheCommandLineShowAtFirstActivation) {
                                                         test::RawRecord::sound("Two", "a.wav")})));
     AppSettings settings;
     settings.oscListen = 0; // any free port: tests run side by side
+    settings.netPort = 0;   // video servers on free ports too
+    settings.netVideo = 0;
     CommandLine cl;
     cl.cueFile = cue;
     MainWindow w(settings, cl, dir.filePath("t.ini"));
@@ -225,6 +227,8 @@ TEST(MainWindow, PlayButtonDoubleClickAndHotKeyStartCues) {
                                 test::RawRecord::sound("Three", "a.wav").i32(332, 3)})));
     AppSettings settings;
     settings.oscListen = 0; // any free port: tests run side by side
+    settings.netPort = 0;   // video servers on free ports too
+    settings.netVideo = 0;
     CommandLine cl;
     cl.cueFile = cue;
     cl.audio = "wav:" + dir.filePath("capture.wav") + ",2";
@@ -267,6 +271,8 @@ TEST(MainWindow, DemoShowPlaysAsDesigned) {
     test::ScriptedPrompter prompts;
     AppSettings settings;
     settings.oscListen = 0; // any free port: tests run side by side
+    settings.netPort = 0;   // video servers on free ports too
+    settings.netVideo = 0;
     CommandLine cl;
     cl.cueFile = dir.filePath("demo.cue");
     const QString capture = dir.filePath("capture.wav");
@@ -334,6 +340,8 @@ struct OneSoundWindow {
         const QString cue = dir.filePath("show.cue");
         ASSERT_TRUE(test::writeFile(cue, test::RawRecord::sound("One", "a.wav").b));
         settings.oscListen = 0; // any free port: tests run side by side
+        settings.netPort = 0;   // video servers on free ports too
+        settings.netVideo = 0;
         cl.cueFile = cue;
         cl.audio = "wav:" + dir.filePath("capture.wav") + ",2";
         window = std::make_unique<MainWindow>(settings, cl, dir.filePath("t.ini"));
@@ -449,6 +457,8 @@ TEST(MainWindow, DestroyedWhileSoundsPlay) {
                   RawRecord::sound("Fading", "a.wav").i32(332, 6).i32(268, 5)})));
     AppSettings settings;
     settings.oscListen = 0; // any free port: tests run side by side
+    settings.netPort = 0;   // video servers on free ports too
+    settings.netVideo = 0;
     CommandLine cl;
     cl.cueFile = cue;
     const QString capture = dir.filePath("capture.wav");

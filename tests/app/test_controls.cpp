@@ -300,6 +300,8 @@ struct Window {
     Window(const ShowFolder& folder, int runMode = 0, bool withShow = true) {
         settings.runMode = runMode;
         settings.oscListen = 0; // any free port: other programs may hold the usual one
+        settings.netPort = 0;   // video servers on free ports too
+        settings.netVideo = 0;
         if (withShow)
             cl.cueFile = folder.cue;
         cl.audio = "wav:" + folder.path("capture.wav") + ",2";

@@ -452,6 +452,8 @@ TEST(CueListDisplay, ClickArmsAndSchemeFontAndClockCommandsApply) {
                   test::RawRecord::sound("Three", "a.wav").text(306, "1").i32(364, -1)})));
     AppSettings settings;
     settings.oscListen = 0; // any free port: tests run side by side
+    settings.netPort = 0;   // video servers on free ports too
+    settings.netVideo = 0;
     CommandLine cl;
     cl.cueFile = cue;
     cl.audio = "null";

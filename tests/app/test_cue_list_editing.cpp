@@ -93,6 +93,8 @@ protected:
         cl_.cueFile = cue_;
         cl_.audio = "null";
         settings_.oscListen = 0; // any free port: tests run side by side
+        settings_.netPort = 0;   // video servers on free ports too
+        settings_.netVideo = 0;
         window_ = std::make_unique<MainWindow>(settings_, cl_, dir_.filePath("t.ini"));
         QSignalSpy spy(window_.get(), &MainWindow::firstActivationDone);
         window_->show();

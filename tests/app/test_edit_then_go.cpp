@@ -51,6 +51,8 @@ TEST(EditThenGo, TheNextGoPlaysTheCueAsSaved) {
         cue, test::joinRecords({test::RawRecord::sound("One", "a.wav").f64(384, 4.0)})));
     AppSettings settings;
     settings.oscListen = 0; // any free port: tests run side by side
+    settings.netPort = 0;   // video servers on free ports too
+    settings.netVideo = 0;
     CommandLine cl;
     cl.cueFile = cue;
     const QString capture = dir.filePath("capture.wav");

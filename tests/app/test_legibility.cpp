@@ -193,6 +193,8 @@ TEST_P(LegibilityTest, EveryTextReads) {
                            test::RawRecord::sound("Wait", "a.wav").i32(308, 3117311)})));
     AppSettings settings;
     settings.oscListen = 0; // any free port: tests run side by side
+    settings.netPort = 0;   // video servers on free ports too
+    settings.netVideo = 0;
     settings.style = style;
     settings.darkColor = scheme;
     CommandLine cl;
@@ -271,6 +273,8 @@ TEST(Legibility, SchemesLookApartAndTheBlackClockSitsOnBlack) {
                                 test::joinRecords({test::RawRecord::sound("One", "a.wav")})));
             AppSettings settings;
             settings.oscListen = 0; // any free port: tests run side by side
+            settings.netPort = 0;   // video servers on free ports too
+            settings.netVideo = 0;
             settings.style = style;
             settings.darkColor = scheme;
             CommandLine cl;

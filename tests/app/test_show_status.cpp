@@ -47,6 +47,8 @@ struct Window {
         EXPECT_TRUE(audio::writeWav(dir.filePath("a.wav").toStdString(), tone));
         EXPECT_TRUE(test::writeFile(dir.filePath("show.cue"), test::joinRecords(records)));
         settings.oscListen = 0; // any free port: tests run side by side
+        settings.netPort = 0;   // video servers on free ports too
+        settings.netVideo = 0;
         cl.cueFile = dir.filePath("show.cue");
         cl.audio = "null";
         w = std::make_unique<MainWindow>(settings, cl, dir.filePath("t.ini"));

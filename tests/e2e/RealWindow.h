@@ -269,6 +269,9 @@ public:
         capture = dir.filePath(QStringLiteral("capture.wav"));
         IniFile s(ini);
         s.writeInteger(QStringLiteral("Settings"), QStringLiteral("OSCListen"), 0);
+        s.writeInteger(QStringLiteral("Settings"), QStringLiteral("NetPort"),
+                       0); // video servers on free ports
+        s.writeInteger(QStringLiteral("Settings"), QStringLiteral("NetVideo"), 0);
         s.writeInteger(QStringLiteral("Settings"), QStringLiteral("Logging"), 2);
         s.writeInteger(QStringLiteral("Settings"), QStringLiteral("Top"), 0);
         s.writeInteger(QStringLiteral("Settings"), QStringLiteral("Left"), 0);

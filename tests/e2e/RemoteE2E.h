@@ -76,6 +76,8 @@ protected:
         IniFile settings(ini);
         const QString s = QStringLiteral("Settings");
         settings.writeInteger(s, "OSCListen", listenPort);
+        settings.writeInteger(s, "NetPort", 0); // video servers on free ports
+        settings.writeInteger(s, "NetVideo", 0);
         settings.writeString(s, "X32Host", "127.0.0.1");
         settings.writeInteger(s, "X32Port", replies.localPort());
         settings.writeString(s, "OSCHost", "127.0.0.1");

@@ -25,6 +25,8 @@ TEST(RemoteInTheWindow, AStrayCommandDoesNotTakeThePlayKey) {
         port = probe.localPort();
     }
     show.setting(QStringLiteral("OSCListen"), QString::number(port));
+    show.setting(QStringLiteral("NetPort"), QStringLiteral("0")); // video servers on free ports
+    show.setting(QStringLiteral("NetVideo"), QStringLiteral("0"));
     TessalyProcess p({QStringLiteral("--settings"), show.ini, QStringLiteral("--audio"),
                       QStringLiteral("wav:") + show.capture, show.cueFile});
     p.setDisplay(x.display());
@@ -79,6 +81,8 @@ TEST(RemoteInTheWindow, ExitEndsEveryPendingWaitAtOnce) {
         port = probe.localPort();
     }
     show.setting(QStringLiteral("OSCListen"), QString::number(port));
+    show.setting(QStringLiteral("NetPort"), QStringLiteral("0")); // video servers on free ports
+    show.setting(QStringLiteral("NetVideo"), QStringLiteral("0"));
     show.setting(QStringLiteral("FadeDur"), QStringLiteral("300"));
     TessalyProcess p({QStringLiteral("--settings"), show.ini, QStringLiteral("--audio"),
                       QStringLiteral("wav:") + show.capture, show.cueFile});

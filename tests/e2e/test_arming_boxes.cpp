@@ -65,6 +65,8 @@ TEST(ArmingBoxes, OpeningAShowTellsEachProblemOfItsFirstCueOnce) {
     {
         IniFile settings(ini); // any free OSC port: tests run side by side
         settings.writeInteger("Settings", "OSCListen", 0);
+        settings.writeInteger("Settings", "NetPort", 0); // video servers on free ports
+        settings.writeInteger("Settings", "NetVideo", 0);
         ASSERT_TRUE(settings.save());
     }
     const struct {

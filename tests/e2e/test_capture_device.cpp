@@ -21,6 +21,8 @@ TEST(CaptureDevice, RecordsInRealTimeFromStartToShutdown) {
     {
         IniFile settings(ini); // any free OSC port: tests run side by side
         settings.writeInteger("Settings", "OSCListen", 0);
+        settings.writeInteger("Settings", "NetPort", 0); // video servers on free ports
+        settings.writeInteger("Settings", "NetVideo", 0);
         ASSERT_TRUE(settings.save());
     }
     test::TessalyProcess p({"--batch", "--settings", ini, "--audio", "wav:" + wav + ",4"});

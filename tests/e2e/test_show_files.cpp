@@ -30,6 +30,8 @@ protected:
         ini = dir.filePath("tessaly.ini");
         IniFile settings(ini); // any free OSC port: tests run side by side
         settings.writeInteger("Settings", "OSCListen", 0);
+        settings.writeInteger("Settings", "NetPort", 0); // video servers on free ports
+        settings.writeInteger("Settings", "NetVideo", 0);
         ASSERT_TRUE(settings.save());
         good =
             test::joinRecords({RawRecord::sound("One", "a.wav"), RawRecord::sound("Two", "a.wav")});

@@ -41,6 +41,8 @@ protected:
         // Any free OSC port: tests run side by side.
         IniFile settings(ini);
         settings.writeInteger("Settings", "OSCListen", 0);
+        settings.writeInteger("Settings", "NetPort", 0); // video servers on free ports
+        settings.writeInteger("Settings", "NetVideo", 0);
         ASSERT_TRUE(settings.save());
         ASSERT_TRUE(test::writeFile(cue, test::joinRecords({RawRecord::sound("One", "a.wav"),
                                                             RawRecord::sound("Two", "a.wav")})));

@@ -58,6 +58,8 @@ TEST(RemoteSubsystem, WebRemoteMenuIndicatorAndOscMark) {
         QUdpSocket probe;
         probe.bind(QHostAddress::AnyIPv4, 0);
         settings.oscListen = probe.localPort();
+        settings.netPort = 0; // video servers on free ports too
+        settings.netVideo = 0;
     }
     CommandLine commandLine;
     show::Show show;

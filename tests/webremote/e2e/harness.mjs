@@ -240,7 +240,7 @@ export class Tessaly {
         // Written afresh each time: shutdown rewrites the settings file.
         // Its OSC listener on a free port keeps it clear of other tests.
         writeFileSync(this.ini, '[Settings]\nWebRemoteServerAtStart=1\nLogging=1\nOSCListen=' +
-                                    (await freePort()) + '\n');
+                                    (await freePort()) + '\nNetPort=0\nNetVideo=0\n');
         this.proc = spawn(this.binary,
                           ['--batch', '--audio', 'null', '--settings', this.ini, this.cueFile],
                           { cwd: this.dir, stdio: ['ignore', 'ignore', 'pipe'],
