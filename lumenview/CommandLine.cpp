@@ -31,8 +31,8 @@ PlayerCommandLine parsePlayerCommandLine(const QStringList& args) {
             bool ok = false;
             cl.port = v.toInt(&ok);
             if (cl.error.isEmpty() && (!ok || cl.port < 1 || cl.port > 65535))
-                cl.error = QStringLiteral("--port needs a port number from 1 to 65535, not \"%1\"")
-                               .arg(v);
+                cl.error =
+                    QStringLiteral("--port needs a port number from 1 to 65535, not \"%1\"").arg(v);
             portGiven = true;
         } else if (a == QLatin1String("--screen")) {
             const QString v = value("a screen number");

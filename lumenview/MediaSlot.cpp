@@ -2,13 +2,13 @@
 
 #include <clocale>
 #include <cmath>
+#include <mpv/client.h>
+#include <mpv/render_gl.h>
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QOpenGLContext>
-#include <mpv/client.h>
-#include <mpv/render_gl.h>
 
 namespace tessaly::lumenview {
 
@@ -78,8 +78,8 @@ MediaSlot::~MediaSlot() {
 }
 
 bool MediaSlot::isPictureFile(const QString& path) {
-    static const QStringList kPictures{"png", "gif", "jpg", "jpeg", "jfif", "bmp",
-                                       "tif", "tiff", "webp"};
+    static const QStringList kPictures{"png", "gif", "jpg",  "jpeg", "jfif",
+                                       "bmp", "tif", "tiff", "webp"};
     return kPictures.contains(QFileInfo(path).suffix().toLower());
 }
 
@@ -122,8 +122,9 @@ void MediaSlot::openLiveFeed() {
         return;
     }
     stop();
-    const QStringList cameras = QDir(QStringLiteral("/dev")).entryList(
-        {QStringLiteral("video*")}, QDir::System | QDir::Files, QDir::Name);
+    const QStringList cameras =
+        QDir(QStringLiteral("/dev"))
+            .entryList({QStringLiteral("video*")}, QDir::System | QDir::Files, QDir::Name);
     if (cameras.isEmpty()) {
         fail(QStringLiteral("No live video input: this computer has no camera (/dev/video*)"));
         return;
@@ -210,9 +211,8 @@ void MediaSlot::initializeRendering(QOpenGLContext* context) {
         render_,
         [](void* self) {
             QMetaObject::invokeMethod(
-                static_cast<MediaSlot*>(self), [s = static_cast<MediaSlot*>(self)] {
-                    emit s->frameReady();
-                },
+                static_cast<MediaSlot*>(self),
+                [s = static_cast<MediaSlot*>(self)] { emit s->frameReady(); },
                 Qt::QueuedConnection);
         },
         this);
@@ -259,8 +259,7 @@ void MediaSlot::drainEvents() {
                 fail(QStringLiteral("Cannot play %1: %2")
                          .arg(QFileInfo(media_).fileName(),
                               QString::fromUtf8(mpv_error_string(end->error))));
-            } else if (end->reason == MPV_END_FILE_REASON_EOF && hasMedia_ && loaded_ &&
-                       !ended_) {
+            } else if (end->reason == MPV_END_FILE_REASON_EOF && hasMedia_ && loaded_ && !ended_) {
                 ended_ = true;
                 emit ended();
             }

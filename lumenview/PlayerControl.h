@@ -38,8 +38,8 @@ public:
 
 signals:
     void send(const QByteArray& message);
-    void redraw();    // a level, placement or the top layer changed
-    void closeAsked(); // "close"
+    void redraw();       // a level, placement or the top layer changed
+    void closeAsked();   // "close"
     void restoreAsked(); // "restore"
 
 private:

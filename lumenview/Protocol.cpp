@@ -110,9 +110,8 @@ QRectF Placement::inWindow(double width, double height) const {
 ParseResult parseCommand(const QByteArray& record) {
     ParseResult result;
     const QByteArray text = record.trimmed();
-    const auto info = std::find_if(kVerbs.begin(), kVerbs.end(), [&](const VerbInfo& v) {
-        return text.startsWith(v.keyword);
-    });
+    const auto info = std::find_if(kVerbs.begin(), kVerbs.end(),
+                                   [&](const VerbInfo& v) { return text.startsWith(v.keyword); });
     if (info == kVerbs.end()) {
         result.unknownCommand = true;
         result.error = QStringLiteral("Unknown command: %1").arg(printable(text));

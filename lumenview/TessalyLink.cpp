@@ -27,8 +27,7 @@ TessalyLink::TessalyLink(QString host, quint16 port, QObject* parent)
     socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(&socket_, &QTcpSocket::connected, this, [this] {
         wasConnected_ = true;
-        std::fprintf(stderr, "lumenview: connected to %s:%u\n", qPrintable(host_),
-                     unsigned(port_));
+        std::fprintf(stderr, "lumenview: connected to %s:%u\n", qPrintable(host_), unsigned(port_));
         ping_.start();
         emit connectedChanged(true);
     });

@@ -110,8 +110,9 @@ void VideoWindow::drawLayer(int index, int width, int height) {
     glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
     glBlendColor(0.f, 0.f, 0.f, float(opacity));
     blitter_.bind();
+    // libmpv writes the top row first (no flip asked for).
     blitter_.blit(target->texture(), QOpenGLTextureBlitter::targetTransform(area, full),
-                  QOpenGLTextureBlitter::OriginBottomLeft);
+                  QOpenGLTextureBlitter::OriginTopLeft);
     blitter_.release();
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
