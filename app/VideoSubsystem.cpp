@@ -56,6 +56,7 @@ void VideoSubsystem::attach(playback::PlayerView& view, remote::PlayerRemoteHost
         return;
     link_ = std::make_unique<video::VideoLink>(*p, show_->table(), view, *servers_);
     link_->attach();
+    attachedTo_ = p;
     if (host)
         host->setVideoMover([this](int tenths) {
             if (link_)
@@ -102,8 +103,9 @@ void VideoSubsystem::deferredStart() {
             Log(QStringLiteral("Main Waiting for clients..."));
     }
     if (secondNet_) {
-        localOk =
-            servers_->listen(video::SecondarySlot, static_cast<quint16>(netPort_ + 1)) && localOk;
+        // NetPort 0 (tests run side by side): each server on a free port.
+        const int second = netPort_ == 0 ? 0 : netPort_ + 1;
+        localOk = servers_->listen(video::SecondarySlot, static_cast<quint16>(second)) && localOk;
         if (logLevel() > 0)
             Log(QStringLiteral("Secondary Waiting for clients..."));
     }
@@ -112,10 +114,15 @@ void VideoSubsystem::deferredStart() {
             QStringLiteral("There is a conflict in local network communication addresses."),
             MsgKind::Error, BtnOk, BtnOk);
     bool remoteOk = true;
-    for (int n = 1; n <= 4; ++n)
-        remoteOk =
-            servers_->listen(video::networkSlot(n), static_cast<quint16>(netVideo_ + n - 1)) &&
-            remoteOk;
+    for (int n = 1; n <= 4; ++n) {
+        const int port = netVideo_ == 0 ? 0 : netVideo_ + n - 1;
+        QString error;
+        if (!servers_->listen(video::networkSlot(n), static_cast<quint16>(port), &error)) {
+            Log(QStringLiteral("Network video port ") + QString::number(port) +
+                QStringLiteral(" not available: ") + error);
+            remoteOk = false;
+        }
+    }
     if (!remoteOk)
         ask(QStringLiteral("Network Settings problem"),
             QStringLiteral("There is a conflict in remote video network communication addresses."),
@@ -192,8 +199,11 @@ void VideoSubsystem::closeQuery(AppSettings&) {
 void VideoSubsystem::close() {
     if (link_) {
         link_->watchdog().stop();
-        link_->detach();
+        // The window may have let its player go first.
+        if (services_.player && services_.player.get() == attachedTo_)
+            link_->detach();
     }
+    attachedTo_ = nullptr;
     link_.reset();
     if (servers_)
         servers_->closeAll();

@@ -13,8 +13,9 @@ class QMainWindow;
 namespace tessaly {
 
 namespace playback {
+class Player;
 class PlayerView;
-}
+} // namespace playback
 namespace remote {
 class PlayerRemoteHost;
 }
@@ -61,6 +62,7 @@ private:
     show::Show* show_ = nullptr;
     std::unique_ptr<video::PlayerServers> servers_;
     std::unique_ptr<video::VideoLink> link_;
+    playback::Player* attachedTo_ = nullptr; // the player the link is plugged into
     bool mainNet_ = true;
     bool secondNet_ = true;
     int netPort_ = 5065;
