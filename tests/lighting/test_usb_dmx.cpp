@@ -7,7 +7,7 @@
 
 #include "lighting/DmxOutput.h"
 #include "lighting/UsbDmxInterface.h"
-#include "PseudoTerminal.h"
+#include "support/PseudoTerminal.h"
 #include "support/ScriptedPrompter.h"
 
 using namespace tessaly;

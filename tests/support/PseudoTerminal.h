@@ -23,6 +23,8 @@ public:
         master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
             return;
+        // A program the test starts must not keep the interface plugged in.
+        ::fcntl(master_, F_SETFD, FD_CLOEXEC);
         if (const char* name = ::ptsname(master_))
             slave_ = QString::fromLocal8Bit(name);
         notifier_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Read);
