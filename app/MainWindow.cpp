@@ -41,6 +41,7 @@
 #include "app/RecentFiles.h"
 #include "app/RemoteHost.h"
 #include "app/RemoteNotice.h"
+#include "app/LightingSubsystem.h"
 #include "app/RemoteSubsystem.h"
 #include "app/Scale.h"
 #include "app/ShowStatus.h"
@@ -222,6 +223,10 @@ void MainWindow::create() {
             if (fileCommands_)
                 fileCommands_->closeVideoPlayers = [v] { v->leaveShow(); };
         }
+    // The DMX output and lighting controller reach the player; "LightingOK".
+    for (auto& sub : subsystems_)
+        if (auto* l = dynamic_cast<LightingSubsystem*>(sub.get()))
+            l->attach(this, top, remote_);
 
     // 18. The clock.
     clockFormat_ = qtClockFormat(settings_.clock);

@@ -1,4 +1,5 @@
 #include "app/AudioSubsystem.h"
+#include "app/LightingSubsystem.h"
 #include "app/RemoteSubsystem.h"
 #include "app/Subsystem.h"
 #include "app/VideoSubsystem.h"
@@ -11,6 +12,7 @@ std::vector<std::unique_ptr<Subsystem>> createSubsystems(Services& services) {
     list.push_back(std::make_unique<AudioSubsystem>(services));
     list.push_back(std::make_unique<RemoteSubsystem>(services)); // OSC and UDP endpoints
     list.push_back(std::make_unique<VideoSubsystem>(services));  // video players (deferred start)
+    list.push_back(std::make_unique<LightingSubsystem>(services)); // DMX; lighting controller
     return list;
 }
 
