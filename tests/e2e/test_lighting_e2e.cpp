@@ -49,6 +49,8 @@ protected:
         ASSERT_TRUE(client.bind(QHostAddress::LocalHost, 0));
         IniFile settings(ini);
         settings.writeInteger("Settings", "OSCListen", listenPort);
+        settings.writeInteger("Settings", "NetPort", 0); // video servers on free ports
+        settings.writeInteger("Settings", "NetVideo", 0);
         settings.writeInteger("Settings", "OSCSend", freeUdpPort());
         settings.writeInteger("Settings", "LightPort", 5085);
         settings.writeInteger("Settings", "LightServerPort", lightPort);
