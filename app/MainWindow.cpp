@@ -214,6 +214,8 @@ void MainWindow::create() {
     for (auto& sub : subsystems_)
         if (auto* r = dynamic_cast<RemoteSubsystem*>(sub.get()))
             (remote_ = r)->attach(this, top, playerView_.get(), remoteNotice);
+    for (auto& sub : subsystems_)
+        sub->windowReady(this, top);
 
     // 18. The clock.
     clockFormat_ = qtClockFormat(settings_.clock);
@@ -304,6 +306,9 @@ void MainWindow::createPlayer() {
             [this](const QModelIndex& current) { CuelistRowChanged(current.row()); });
     connect(cueList_, &QAbstractItemView::doubleClicked, this, [this] { CuelistDblClick(); });
     connect(cueList_, &CueListView::rowClicked, this, [this](int row) {
+        // Play-button sync: the secondary follows the operator's click.
+        if (const auto& sync = services_.player->links().syncSend)
+            sync(QStringLiteral("goto ") + QString::number(row + 1));
         services_.player->setSelectedRow(row);
         services_.player->ClickCueList();
     });
@@ -637,6 +642,13 @@ bool MainWindow::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate && deferredPosted_)
         QMetaObject::invokeMethod(this, &MainWindow::activation, Qt::QueuedConnection);
     return QMainWindow::event(event);
+}
+
+void MainWindow::appendMidiOutputType() {
+    if (!typeList_.items.isEmpty() && !typeList_.items.contains(QStringLiteral("Midi Output"))) {
+        typeList_.items << QStringLiteral("Midi Output");
+        typeList_.codes.push_back(show::CueCode::Midi);
+    }
 }
 
 void MainWindow::deferredStart() {
