@@ -44,7 +44,13 @@ void SyncLink::acceptPending() {
     // Only the latest secondary is kept: a peer that connects again and
     // again replaces itself and holds nothing more.
     while (QTcpSocket* s = server_.nextPendingConnection()) {
-        const QString peer = s->peerAddress().toString();
+        // A dual-stack listener names IPv4 peers in their IPv6 form.
+        QHostAddress address = s->peerAddress();
+        bool v4 = false;
+        const quint32 ip4 = address.toIPv4Address(&v4);
+        if (v4)
+            address = QHostAddress(ip4);
+        const QString peer = address.toString();
         adopt(s);
         if (logLevel() > 0)
             Log(QStringLiteral("Connect ") + peer);
