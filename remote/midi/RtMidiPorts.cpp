@@ -1,5 +1,6 @@
 #include "remote/midi/RtMidiPorts.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <rtmidi/RtMidi.h>
 
@@ -50,6 +51,13 @@ QString RtMidiPorts::productName(const std::string& portName) {
 }
 
 bool RtMidiPorts::probe() {
+    // Without the sequencer device there is nothing to ask (and the library
+    // would only print its complaint).
+    if (!QFileInfo::exists(QStringLiteral("/dev/snd/seq"))) {
+        if (logLevel() > 1)
+            Log(QStringLiteral("No MIDI devices: this machine has no ALSA sequencer"));
+        return false;
+    }
     try {
         if (!in_)
             in_ = std::make_unique<RtMidiIn>(RtMidi::UNSPECIFIED, kClientName);
