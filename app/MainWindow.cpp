@@ -33,6 +33,7 @@
 #include "app/CueListEditing.h"
 #include "app/CueListModel.h"
 #include "app/FileCommands.h"
+#include "app/LightingSubsystem.h"
 #include "app/MainPlayerView.h"
 #include "app/OperatorKeys.h"
 #include "app/OptionsMenu.h"
@@ -214,6 +215,10 @@ void MainWindow::create() {
     for (auto& sub : subsystems_)
         if (auto* r = dynamic_cast<RemoteSubsystem*>(sub.get()))
             (remote_ = r)->attach(this, top, playerView_.get(), remoteNotice);
+    // The DMX output and lighting controller reach the player; "LightingOK".
+    for (auto& sub : subsystems_)
+        if (auto* l = dynamic_cast<LightingSubsystem*>(sub.get()))
+            l->attach(this, top, remote_);
     for (auto& sub : subsystems_)
         sub->windowReady(this, top);
 

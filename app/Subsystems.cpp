@@ -1,4 +1,5 @@
 #include "app/AudioSubsystem.h"
+#include "app/LightingSubsystem.h"
 #include "app/MidiSubsystem.h"
 #include "app/RemoteSubsystem.h"
 #include "app/Subsystem.h"
@@ -14,7 +15,8 @@ std::vector<std::unique_ptr<Subsystem>> createSubsystems(Services& services) {
     RemoteSubsystem& endpoints = *remote;
     list.push_back(std::move(remote));
     list.push_back(std::make_unique<SyncSubsystem>(services, endpoints)); // play-button sync
-    list.push_back(std::make_unique<MidiSubsystem>(services));            // MIDI
+    list.push_back(std::make_unique<LightingSubsystem>(services)); // DMX; lighting controller
+    list.push_back(std::make_unique<MidiSubsystem>(services));     // MIDI
     return list;
 }
 
