@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QOpenGLContext>
+#include <utility>
 
 namespace tessaly::lumenview {
 
@@ -158,15 +159,21 @@ void MediaSlot::stop() {
     hasMedia_ = loaded_ = ended_ = picture_ = false;
     paused_ = true;
     position_ = 0.0;
+    pendingSeek_ = -1.0;
     framesRendered_ = 0;
 }
 
 void MediaSlot::seek(double seconds) {
     if (!hasMedia_ || picture_)
         return;
-    const QByteArray to = QByteArray::number(std::max(0.0, seconds), 'f', 3);
     ended_ = false;
     position_ = std::max(0.0, seconds);
+    if (!loaded_) {
+        // libmpv refuses to seek in a file still opening: seek once it is open.
+        pendingSeek_ = position_;
+        return;
+    }
+    const QByteArray to = QByteArray::number(position_, 'f', 3);
     command({"seek", to.constData(), "absolute+exact"});
 }
 
@@ -250,6 +257,8 @@ void MediaSlot::drainEvents() {
         case MPV_EVENT_FILE_LOADED:
             if (hasMedia_ && !loaded_) {
                 loaded_ = true;
+                if (pendingSeek_ >= 0)
+                    seek(std::exchange(pendingSeek_, -1.0));
                 emit loaded();
             }
             break;

@@ -82,6 +82,7 @@ private:
     bool paused_ = true;
     bool ended_ = false;
     double position_ = 0.0;
+    double pendingSeek_ = -1.0; // a seek asked for while the file was opening
     quint64 framesRendered_ = 0;
     bool initialized_ = false;
 };
