@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-serialport-dev qt6-httpserver-dev
-  libqt6opengl6-dev qt6-qpa-plugins
+  libqt6opengl6-dev qt6-qpa-plugins libmpv-dev libgl1-mesa-dri
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev ffmpeg
   libsoundtouch-dev portaudio19-dev libasound2-dev
   libfluidsynth-dev timgm6mb-soundfont

@@ -1,0 +1,26 @@
+#pragma once
+// lumenview [--secondary] [--host H] [--port N] [--screen N]
+// The main player connects to 127.0.0.1:5065, the secondary player to the
+// port one higher; --port names the port itself. --screen counts screens
+// from 1; without it the window goes to the last screen.
+#include <QString>
+#include <QStringList>
+
+namespace tessaly::lumenview {
+
+inline constexpr int kMainPort = 5065;
+
+struct PlayerCommandLine {
+    bool secondary = false;
+    QString host = QStringLiteral("127.0.0.1");
+    int port = kMainPort;
+    int screen = 0; // 1-based; 0 = the last screen
+    bool help = false;
+    QString error; // not empty when the arguments are wrong
+    QString windowTitle() const;
+};
+
+PlayerCommandLine parsePlayerCommandLine(const QStringList& args);
+QString playerUsage();
+
+} // namespace tessaly::lumenview

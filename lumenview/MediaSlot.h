@@ -1,0 +1,89 @@
+#pragma once
+// One media player of the video window: a libmpv instance that decodes a
+// video, picture or live feed and draws its frames through the render API
+// into a framebuffer of the window's OpenGL context. The window composites
+// two of these for cross-fades.
+#include <initializer_list>
+#include <QObject>
+#include <QString>
+
+struct mpv_handle;
+struct mpv_render_context;
+class QOpenGLContext;
+
+namespace tessaly::lumenview {
+
+class MediaSlot : public QObject {
+    Q_OBJECT
+public:
+    explicit MediaSlot(QObject* parent = nullptr);
+    ~MediaSlot() override;
+    MediaSlot(const MediaSlot&) = delete;
+    MediaSlot& operator=(const MediaSlot&) = delete;
+
+    // False (with the reason) when libmpv could not be started.
+    bool isValid() const { return mpv_ != nullptr; }
+    QString startError() const { return startError_; }
+
+    // Opens paused; loaded() or failed() follows. A file that is not there
+    // fails at once (without asking libmpv).
+    void open(const QString& pathOrAddress);
+    // The first camera (V4L2); fails when the computer has none.
+    void openLiveFeed();
+    void play();
+    void pause();
+    // Unloads the media; the slot draws nothing until the next open.
+    void stop();
+    void seek(double seconds);
+    void setVolume(double percent); // 0..100
+    void setSpeed(double factor);   // 1 = normal
+    // Plays from `from` to `to` seconds over and over; to <= from loops the
+    // whole file; a negative `to` ends looping.
+    void setLoop(double from, double to);
+
+    bool hasMedia() const { return hasMedia_; }
+    bool isLoaded() const { return loaded_; }
+    bool isPicture() const { return picture_; }
+    bool isPlaying() const { return hasMedia_ && !paused_ && !ended_; }
+    bool isPaused() const { return paused_; }
+    bool hasEnded() const { return ended_; }
+    double position() const { return position_; }
+    QString media() const { return media_; }
+
+    // Rendering, with the window's context current.
+    void initializeRendering(QOpenGLContext* context);
+    void releaseRendering();
+    void render(unsigned framebuffer, int width, int height);
+    bool hasRenderedFrame() const { return framesRendered_ > 0; }
+
+    static bool isPictureFile(const QString& path);
+
+signals:
+    void loaded();                     // the media is open and paused
+    void failed(const QString& error); // it could not be opened or broke off
+    void ended();                      // a video reached its end
+    void frameReady();                 // a new frame wants to be drawn
+
+private:
+    void drainEvents();
+    void command(std::initializer_list<const char*> args);
+    void setFlag(const char* name, bool on);
+    void setDouble(const char* name, double value);
+    void setString(const char* name, const char* value);
+    void fail(const QString& error);
+
+    mpv_handle* mpv_ = nullptr;
+    mpv_render_context* render_ = nullptr;
+    QString startError_;
+    QString media_;
+    bool hasMedia_ = false;
+    bool loaded_ = false;
+    bool picture_ = false;
+    bool paused_ = true;
+    bool ended_ = false;
+    double position_ = 0.0;
+    quint64 framesRendered_ = 0;
+    bool initialized_ = false;
+};
+
+} // namespace tessaly::lumenview

@@ -1,0 +1,60 @@
+// lumenview: the video player of tessaly. It connects to tessaly's video port
+// as the main (or --secondary) player and shows the videos, pictures and live
+// feeds that tessaly's cues ask for, full screen on its own screen.
+#include <clocale>
+#include <cstdio>
+#include <QApplication>
+#include <QSurfaceFormat>
+
+#include "core/RuntimeDir.h"
+#include "lumenview/CommandLine.h"
+#include "lumenview/MediaSlot.h"
+#include "lumenview/PlayerControl.h"
+#include "lumenview/TessalyLink.h"
+#include "lumenview/VideoWindow.h"
+
+using namespace tessaly::lumenview;
+
+int main(int argc, char** argv) {
+    tessaly::ensureRuntimeDir();
+    QApplication app(argc, argv);
+    // libmpv needs the C locale for numbers (QApplication set the user's).
+    std::setlocale(LC_NUMERIC, "C");
+    const PlayerCommandLine cl = parsePlayerCommandLine(QApplication::arguments());
+    if (cl.help) {
+        std::printf("%s\n", qPrintable(playerUsage()));
+        return 0;
+    }
+    if (!cl.error.isEmpty()) {
+        std::fprintf(stderr, "lumenview: %s\n%s\n", qPrintable(cl.error),
+                     qPrintable(playerUsage()));
+        return 2;
+    }
+    QApplication::setApplicationName(cl.windowTitle());
+
+    PlayerControl control;
+    for (Layer* layer : control.layers())
+        if (!layer->slot->isValid()) {
+            std::fprintf(stderr, "lumenview: %s\n", qPrintable(layer->slot->startError()));
+            return 1;
+        }
+    VideoWindow window(cl.windowTitle(), control.layers());
+    TessalyLink link(cl.host, static_cast<quint16>(cl.port));
+
+    QObject::connect(&link, &TessalyLink::commands, &control, &PlayerControl::handle);
+    QObject::connect(&control, &PlayerControl::send, &link, &TessalyLink::send);
+    QObject::connect(&control, &PlayerControl::redraw, &window, [&] {
+        window.setTopLayer(control.topLayer());
+        window.update();
+    });
+    QObject::connect(&control, &PlayerControl::closeAsked, &app, &QApplication::quit,
+                     Qt::QueuedConnection);
+    QObject::connect(&control, &PlayerControl::restoreAsked, &window,
+                     [&] { window.showOnScreen(cl.screen - 1); });
+
+    window.showOnScreen(cl.screen - 1);
+    link.start();
+    std::fprintf(stderr, "lumenview: %s, connecting to %s:%d\n", qPrintable(cl.windowTitle()),
+                 qPrintable(cl.host), cl.port);
+    return app.exec();
+}
