@@ -3,6 +3,7 @@
 #include <memory>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -48,12 +49,9 @@ QString withSuffix(const QString& name, const QString& suffix) {
 
 FileToolsMenu::FileToolsMenu(MainWindow& window)
     : QObject(&window), window_(window), options_(new PlaylistOptionsDialog(&window)) {
-    // The length FFmpeg finds for the movie's sound.
+    // The length the movie's container tells (FFmpeg).
     movieSeconds = [](const QString& path) {
-        const std::unique_ptr<audio::Source> src = playback::openForFacts(path);
-        return src && src->lengthFrames() > 0
-                   ? static_cast<double>(src->lengthFrames()) / audio::kEngineRate
-                   : -1.0;
+        return audio::mediaDurationSeconds(QFile::encodeName(path).toStdString());
     };
 }
 
@@ -172,6 +170,13 @@ void FileToolsMenu::createFromFiles() {
     if (target.isEmpty())
         return;
     target = QFileInfo(withSuffix(cutAtCr(target), QStringLiteral(".cue"))).absoluteFilePath();
+    if (!s.path().isEmpty() && target == QFileInfo(s.path()).absoluteFilePath()) {
+        tell(QStringLiteral("File Problem"),
+             QStringLiteral("The new file cannot be the Cue file in use. Please try again with a "
+                            "different name or location."),
+             MsgKind::Error);
+        return;
+    }
     if (options_->exec() != QDialog::Accepted)
         return;
 

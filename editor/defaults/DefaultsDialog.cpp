@@ -180,7 +180,11 @@ void DefaultsDialog::build() {
     grid->addWidget(artPort_, 1, 1, 1, 2);
     grid->addWidget(poll_, 2, 0);
     grid->addWidget(netlist_, 2, 1, 1, 2);
-    connect(choices, &QButtonGroup::buttonClicked, this, [this] { dmxChoiceChanged(); });
+    connect(usb_, &QRadioButton::clicked, this, &DefaultsDialog::usbClicked);
+    connect(artNet_, &QRadioButton::clicked, this, &DefaultsDialog::artNetClicked);
+    connect(noDmx_, &QRadioButton::clicked, this, &DefaultsDialog::noneClicked);
+    connect(artPort_, &QLineEdit::textEdited, this, &DefaultsDialog::artPortEdited);
+    connect(poll_, &QPushButton::clicked, this, &DefaultsDialog::poll);
     connect(netlist_, &QComboBox::textActivated, artPort_, &QLineEdit::setText);
     top->addWidget(dmx);
 
@@ -234,12 +238,69 @@ void DefaultsDialog::load() {
         usb_->setChecked(true);
     else
         artNet_->setChecked(true);
-    poll_->setEnabled(false); // until the Art-Net link can poll
+    usbInterface_ = usb_->isChecked();
+    // Poll needs the Art-Net output of the program.
+    poll_->setEnabled(artNet_->isChecked() && host_.hasDmxOutput());
 }
 
-void DefaultsDialog::dmxChoiceChanged() {
-    if (noDmx_->isChecked() || artNet_->isChecked())
-        artPort_->clear();
+void DefaultsDialog::usbClicked() {
+    if (usbInterface_)
+        return;
+    usbInterface_ = true;
+    poll_->setEnabled(false);
+    if (!host_.hasDmxOutput())
+        return;
+    QString description;
+    if (host_.chooseUsbDmx(&description))
+        artPort_->setText(description);
+}
+
+void DefaultsDialog::artNetClicked() {
+    const bool wasUsb = usbInterface_;
+    if (!host_.hasDmxOutput()) {
+        usbInterface_ = false;
+        if (wasUsb)
+            artPort_->clear();
+        return;
+    }
+    // From "None" as from "USB" the Art-Net output is made, so that Poll
+    // always has one to poll with.
+    if (!host_.chooseArtNet()) {
+        ask(QStringLiteral("ArtNet connection problem"),
+            QStringLiteral("An ArtNet connection could not be made."), MsgKind::Error, BtnOk,
+            BtnOk);
+        (wasUsb ? usb_ : noDmx_)->setChecked(true);
+        return;
+    }
+    usbInterface_ = false;
+    artPort_->clear();
+    poll_->setEnabled(true);
+    ask(QStringLiteral("ArtNet connection port"),
+        QStringLiteral("Click Poll to find an installed port."), MsgKind::Information, BtnOk,
+        BtnOk);
+}
+
+void DefaultsDialog::noneClicked() {
+    host_.chooseNoDmx();
+    usbInterface_ = false;
+    artPort_->clear();
+    poll_->setEnabled(false);
+}
+
+void DefaultsDialog::artPortEdited(const QString& text) {
+    if (!usbInterface_ && looksLikeArtNetAddress(text.trimmed()))
+        host_.setArtNetAddress(text.trimmed());
+}
+
+void DefaultsDialog::poll() {
+    artNet_->setChecked(true);
+    const QStringList nodes = host_.pollArtNet();
+    netlist_->clear();
+    netlist_->addItems(nodes);
+    if (!nodes.isEmpty())
+        netlist_->setCurrentIndex(0);
+    if (nodes.size() == 1)
+        artPort_->setText(nodes.front());
 }
 
 DefaultsValues DefaultsDialog::fieldValues() const {

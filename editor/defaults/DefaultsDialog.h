@@ -31,6 +31,7 @@ public:
     void setCues();       // "Set Cues "
     void setSpeakers();   // "Set Speakers"
     void reloadDevices(); // the "Cue Device" label
+    void poll();          // "Poll"
 
     // The values the fields hold now (the channel range as far as it reads).
     DefaultsValues fieldValues() const;
@@ -55,6 +56,8 @@ public:
     QRadioButton* artNet() const { return artNet_; }
     QRadioButton* noDmx() const { return noDmx_; }
     QLineEdit* artPort() const { return artPort_; }
+    QPushButton* pollButton() const { return poll_; }
+    QComboBox* netlist() const { return netlist_; }
     QPushButton* saveButton() const { return save_; }
     QPushButton* exitButton() const { return exit_; }
     QPushButton* setCuesButton() const { return setCues_; }
@@ -62,11 +65,15 @@ public:
 
 private:
     void build();
-    void dmxChoiceChanged();
+    void usbClicked();
+    void artNetClicked();
+    void noneClicked();
+    void artPortEdited(const QString& text);
     void fillDevices(const QStringList& names);
 
     DefaultsHost& host_;
     DefaultsValues loaded_;
+    bool usbInterface_ = false; // the USB interface is the one in use
     QLineEdit* fade_ = nullptr;
     QLineEdit* volume_ = nullptr;
     QLineEdit* advWait_ = nullptr;

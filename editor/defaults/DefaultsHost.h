@@ -28,6 +28,20 @@ public:
     // speakers of the selected cue); false with a message on failure.
     virtual bool setDeviceOfAllCues(int device, QString* error) = 0;
     virtual bool setSpeakersOfAllCues(int* speakers, QString* error) = 0;
+
+    // The DMX interface. The choices act at once; without a DMX output in
+    // the program they only change what Save stores.
+    virtual bool hasDmxOutput() { return false; }
+    // Finds and opens the USB interface; its description when it opened.
+    virtual bool chooseUsbDmx(QString* description) { return description && false; }
+    // Switches to Art-Net (no node yet); false when no socket could be made.
+    virtual bool chooseArtNet() { return false; }
+    // Blacks out and ends DMX output.
+    virtual void chooseNoDmx() {}
+    // A typed node address (three dots) opens the Art-Net output.
+    virtual void setArtNetAddress(const QString& /*address*/) {}
+    // Art-Net nodes that answer a poll (waits up to 5 s for the first).
+    virtual QStringList pollArtNet() { return {}; }
 };
 
 } // namespace tessaly::editor

@@ -9,9 +9,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -345,4 +347,30 @@ TEST(FileTools, ImportAppendAndCreateEndInTheReadShow) {
     EXPECT_TRUE(win.w->fileTools()->optionsDialog()->noFadeInButton()->isChecked());
     for (const auto& m : prompts.asked)
         ADD_FAILURE() << m.title.toStdString() << ": " << m.text.toStdString();
+}
+
+TEST(FileTools, AMovieWithoutSoundGetsItsLengthFromItsContainer) {
+    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    if (ffmpeg.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed to make the movie";
+    ShowFolder folder(1);
+    test::ScriptedPrompter prompts;
+    ScriptedFileDialogs dialogs;
+    Window win(folder);
+    const QString movie = folder.path("1 clip.mp4");
+    QProcess p;
+    p.start(ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=black:s=64x48:d=2.5:r=10",
+                     "-pix_fmt", "yuv420p", movie});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(QFileInfo(movie).isFile());
+    dialogs.openMany = {movie};
+    dialogs.save = folder.path("movie.cue");
+    QTimer::singleShot(200, [&] {
+        if (auto* o = win.w->fileTools()->optionsDialog(); o->isVisible())
+            QTest::mouseClick(o->findChild<QPushButton*>(), Qt::LeftButton);
+    });
+    win.w->fileTools()->createFromFiles();
+    ASSERT_EQ(win.table().rowCount(), 1);
+    EXPECT_EQ(win.table().cell(show::Col::FileName, 0), movie + ";0,25");
+    EXPECT_EQ(win.table().cell(show::Col::CueType, 0), "4");
 }
