@@ -42,6 +42,7 @@
 #include "app/PositionLink.h"
 #include "app/RecentFiles.h"
 #include "app/RemoteNotice.h"
+#include "app/LightingSubsystem.h"
 #include "app/RemoteSubsystem.h"
 #include "app/Scale.h"
 #include "app/ShowStatus.h"
@@ -216,6 +217,10 @@ void MainWindow::create() {
     for (auto& sub : subsystems_)
         if (auto* r = dynamic_cast<RemoteSubsystem*>(sub.get()))
             (remote_ = r)->attach(this, top, playerView_.get(), remoteNotice);
+    // The DMX output and lighting controller reach the player; "LightingOK".
+    for (auto& sub : subsystems_)
+        if (auto* l = dynamic_cast<LightingSubsystem*>(sub.get()))
+            l->attach(this, top, remote_);
 
     // 18. The clock.
     clockFormat_ = qtClockFormat(settings_.clock);

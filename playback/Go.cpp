@@ -221,7 +221,11 @@ void Player::goDmx(int row) {
     }
     for (const QString& item : items) {
         const int channel = channelOf(item);
-        const int level = IntOf(TextAfter(QStringLiteral("@"), item).trimmed());
+        const QString levelText = TextAfter(QStringLiteral("@"), item).trimmed();
+        const int level = IntOf(levelText);
+        if (channel != 0 && logLevel() > 0 && (!IsNumeric(levelText) || level < 0 || level > 255))
+            Log(QStringLiteral("DMX level ") + levelText + QStringLiteral(" sent as ") +
+                QString::number(level & 0xFF) + QStringLiteral(": ") + item);
         if (channel == 0) {
             view_.timedisplay(level);
         } else if (channel >= 1 && channel <= 513) {

@@ -66,6 +66,8 @@ public:
     const ArmedCue& armed() const { return armed_; }
     Links& links() { return links_; }
     const std::array<std::uint8_t, 513>& universe() const { return universe_; }
+    // A blackout of the DMX output (the program's end, "None") zeroes the levels.
+    void clearUniverse() { universe_.fill(0); }
 
     // Folder of the open cue file: media names resolve there.
     void setCueFolder(const QString& folder);
