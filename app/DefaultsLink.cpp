@@ -4,12 +4,14 @@
 #include <QCoreApplication>
 
 #include "app/AppSettings.h"
+#include "app/LightingSubsystem.h"
 #include "app/MainWindow.h"
 #include "app/RemoteSubsystem.h"
 #include "core/Helpers.h"
 #include "core/IniFile.h"
 #include "core/Log.h"
 #include "editor/defaults/DefaultsDialog.h"
+#include "lighting/DmxOutput.h"
 #include "playback/AudioDevices.h"
 #include "playback/Player.h"
 #include "remote/UdpEndpoints.h"
@@ -63,7 +65,53 @@ editor::DefaultsValues DefaultsLink::current() {
     v.mixerEnd = s.mixerEnd;
     v.dmxUsb = s.dmxUsb;
     v.artPort = s.artPort;
+    if (lighting::DmxOutput* dmx = dmxOutput()) {
+        // What the output in use says, when there is one.
+        v.dmxUsb = dmx->usbChosen();
+        v.artPort = dmx->isOpen() ? dmx->interfaceText() : QString();
+    }
     return v;
+}
+
+lighting::DmxOutput* DefaultsLink::dmxOutput() const {
+    LightingSubsystem* l = window_.subsystem<LightingSubsystem>();
+    return l ? l->dmx() : nullptr;
+}
+
+bool DefaultsLink::hasDmxOutput() {
+    return dmxOutput() != nullptr;
+}
+
+bool DefaultsLink::chooseUsbDmx(QString* description) {
+    lighting::DmxOutput* dmx = dmxOutput();
+    if (!dmx || !dmx->chooseUsb())
+        return false;
+    if (description)
+        *description = dmx->interfaceText();
+    return true;
+}
+
+bool DefaultsLink::chooseArtNet() {
+    lighting::DmxOutput* dmx = dmxOutput();
+    return dmx && dmx->chooseArtNet();
+}
+
+void DefaultsLink::chooseNoDmx() {
+    if (lighting::DmxOutput* dmx = dmxOutput())
+        dmx->chooseNone();
+}
+
+void DefaultsLink::setArtNetAddress(const QString& address) {
+    if (lighting::DmxOutput* dmx = dmxOutput())
+        dmx->setArtNetAddress(address);
+}
+
+QStringList DefaultsLink::pollArtNet() {
+    QStringList out;
+    if (lighting::DmxOutput* dmx = dmxOutput())
+        for (const lighting::ArtNode& node : dmx->poll())
+            out << node.address;
+    return out;
 }
 
 QStringList DefaultsLink::reloadDevices() {
@@ -126,6 +174,10 @@ bool DefaultsLink::restartNetwork(const editor::DefaultsValues& v) {
     settings_.mixerEnd = v.mixerEnd;
     settings_.dmxUsb = v.dmxUsb;
     settings_.artPort = v.artPort;
+    // A typed node address that the output has not taken yet.
+    if (lighting::DmxOutput* dmx = dmxOutput();
+        dmx && !v.dmxUsb && !v.artPort.isEmpty() && v.artPort != dmx->interfaceText())
+        dmx->setArtNetAddress(v.artPort);
     IniFile ini(settingsPath_);
     const QString S = QStringLiteral("Settings");
     ini.writeInteger(S, QStringLiteral("OSCSend"), v.oscSend);

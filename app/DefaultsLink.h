@@ -15,6 +15,9 @@ struct AppSettings;
 namespace editor {
 class DefaultsDialog;
 }
+namespace lighting {
+class DmxOutput;
+}
 
 class DefaultsLink final : public QObject, public editor::DefaultsHost {
     Q_OBJECT
@@ -33,8 +36,16 @@ public:
     bool restartNetwork(const editor::DefaultsValues& values) override;
     bool setDeviceOfAllCues(int device, QString* error) override;
     bool setSpeakersOfAllCues(int* speakers, QString* error) override;
+    bool hasDmxOutput() override;
+    bool chooseUsbDmx(QString* description) override;
+    bool chooseArtNet() override;
+    void chooseNoDmx() override;
+    void setArtNetAddress(const QString& address) override;
+    QStringList pollArtNet() override;
 
 private:
+    lighting::DmxOutput* dmxOutput() const;
+
     MainWindow& window_;
     AppSettings& settings_;
     QString settingsPath_;

@@ -100,6 +100,13 @@ public:
     FileToolsMenu* fileTools() const { return fileTools_; }
     // The remote endpoints (null when they were not brought up).
     RemoteSubsystem* remote() const { return remote_; }
+    // The subsystem of that kind, or null.
+    template <typename T> T* subsystem() const {
+        for (const auto& sub : subsystems_)
+            if (auto* t = dynamic_cast<T*>(sub.get()))
+                return t;
+        return nullptr;
+    }
     // The Defaults dialog and its link ("Set Defaults").
     DefaultsLink* defaults() const { return defaults_; }
     OptionsMenu* optionsMenu() const { return optionsMenu_; }
