@@ -50,7 +50,7 @@ protected:
         IniFile settings(ini);
         settings.writeInteger("Settings", "OSCListen", listenPort);
         settings.writeInteger("Settings", "OSCSend", freeUdpPort());
-        settings.writeInteger("Settings", "LightPort", 5085);
+        settings.writeInteger("Settings", "LightPort", lightPortSetting());
         settings.writeInteger("Settings", "LightServerPort", lightPort);
         settings.writeInteger("Settings", "Logging", 1);
         settings.writeBool("DMX", "USB", true);
@@ -65,12 +65,24 @@ protected:
         EXPECT_EQ(pty.take(13),
                   QByteArray("\x7e\x06\x01\x00\x00\xe7\x7e\x03\x02\x00\x00\x00\xe7", 13));
     }
+    virtual int lightPortSetting() const { return 5085; }
+    // The show is open once its first cue has been armed.
+    bool showOpen() {
+        return WaitUntil(
+            [&] {
+                return QString::fromUtf8(readFile(dir.filePath("LogFile.txt")))
+                    .contains("Parsing Cue 1");
+            },
+            15000);
+    }
     void remote(const QString& command) {
         remote::TOSCMessage m(QStringLiteral("/vxsound"));
         m.AddString(command);
         client.writeDatagram(m.ToOSCBytes(), QHostAddress::LocalHost, listenPort);
     }
     bool connectController() {
+        if (!showOpen())
+            return false;
         for (int i = 0; i < 100; ++i) {
             controller.connectToHost(QHostAddress::LocalHost, lightPort);
             if (controller.waitForConnected(500))
@@ -174,4 +186,23 @@ TEST_F(LightingShow, InterfacePulledOutAndControllerRestartedMidShow) {
     Wait(300);
     ASSERT_TRUE(program->terminate(20000));
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+}
+
+// Only LightPort 5085 starts the lighting controller server.
+class LightingShowOtherPort : public LightingShow {
+protected:
+    int lightPortSetting() const override { return 5086; }
+};
+
+TEST_F(LightingShowOtherPort, ControllerCannotConnectAndLightingCuesAreDropped) {
+    ASSERT_TRUE(showOpen());
+    remote("play 2");
+    EXPECT_TRUE(stderrHas("Not Connected: No connection to ZU Revodiro!"));
+    controller.connectToHost(QHostAddress::LocalHost, lightPort);
+    EXPECT_FALSE(controller.waitForConnected(2000));
+    // The DMX output works all the same.
+    remote("play 3");
+    ASSERT_TRUE(pty.waitForBytes(519, 10000));
+    EXPECT_EQ(pty.take(519), universeFrame({{3, 17}}));
+    ASSERT_TRUE(program->terminate(20000));
 }
