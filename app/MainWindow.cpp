@@ -35,6 +35,7 @@
 #include "app/DefaultsLink.h"
 #include "app/FileCommands.h"
 #include "app/FileToolsMenu.h"
+#include "app/LightingSubsystem.h"
 #include "app/MainPlayerView.h"
 #include "app/OperatorKeys.h"
 #include "app/OptionsMenu.h"
@@ -42,7 +43,6 @@
 #include "app/PositionLink.h"
 #include "app/RecentFiles.h"
 #include "app/RemoteNotice.h"
-#include "app/LightingSubsystem.h"
 #include "app/RemoteSubsystem.h"
 #include "app/Scale.h"
 #include "app/ShowStatus.h"
@@ -221,6 +221,8 @@ void MainWindow::create() {
     for (auto& sub : subsystems_)
         if (auto* l = dynamic_cast<LightingSubsystem*>(sub.get()))
             l->attach(this, top, remote_);
+    for (auto& sub : subsystems_)
+        sub->windowReady(this, top);
 
     // 18. The clock.
     clockFormat_ = qtClockFormat(settings_.clock);
@@ -315,6 +317,9 @@ void MainWindow::createPlayer() {
             [this](const QModelIndex& current) { CuelistRowChanged(current.row()); });
     connect(cueList_, &QAbstractItemView::doubleClicked, this, [this] { CuelistDblClick(); });
     connect(cueList_, &CueListView::rowClicked, this, [this](int row) {
+        // Play-button sync: the secondary follows the operator's click.
+        if (const auto& sync = services_.player->links().syncSend)
+            sync(QStringLiteral("goto ") + QString::number(row + 1));
         services_.player->setSelectedRow(row);
         services_.player->ClickCueList();
     });
@@ -648,6 +653,13 @@ bool MainWindow::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate && deferredPosted_)
         QMetaObject::invokeMethod(this, &MainWindow::activation, Qt::QueuedConnection);
     return QMainWindow::event(event);
+}
+
+void MainWindow::appendMidiOutputType() {
+    if (!typeList_.items.isEmpty() && !typeList_.items.contains(QStringLiteral("Midi Output"))) {
+        typeList_.items << QStringLiteral("Midi Output");
+        typeList_.codes.push_back(show::CueCode::Midi);
+    }
 }
 
 void MainWindow::deferredStart() {

@@ -56,6 +56,8 @@ public:
     const AppSettings& settings() const { return settings_; }
     QTableView* cueList() const { return cueList_; }
     const show::TypeList& typeList() const { return typeList_; }
+    // A MIDI output port was chosen: "Midi Output" joins the cue types.
+    void appendMidiOutputType();
 
     // Reads the current cue file into the table and the grid.
     void ReadCues();
