@@ -32,7 +32,9 @@
 #include "app/CueListDisplay.h"
 #include "app/CueListEditing.h"
 #include "app/CueListModel.h"
+#include "app/DefaultsLink.h"
 #include "app/FileCommands.h"
+#include "app/FileToolsMenu.h"
 #include "app/LightingSubsystem.h"
 #include "app/MainPlayerView.h"
 #include "app/OperatorKeys.h"
@@ -243,6 +245,9 @@ void MainWindow::buildMenus() {
     recent->setObjectName(QStringLiteral("MostRecentFiles"));
     file->addAction(QStringLiteral("&Backup/Save as ..."), this, &MainWindow::BackupSaveAsClick);
     file->addSeparator();
+    fileTools_ = new FileToolsMenu(*this);
+    fileTools_->addTo(file);
+    file->addSeparator();
     QAction* quickCheck = file->addAction(QStringLiteral("&Quick Cue Check"));
     QAction* slowCheck = file->addAction(QStringLiteral("&Slow Cue Check"));
     file->addSeparator();
@@ -281,6 +286,7 @@ void MainWindow::buildMenus() {
     curveActions_[std::clamp(settings_.volumeCurve, 0, 2)]->setChecked(true);
     cueListDisplay_->buildMenus(options);
     buildOptionMenus(options);
+    defaults_ = new DefaultsLink(*this, settings_, settingsPath_);
 }
 
 // Arming and GO: the player acts on the grid's selection; the Play button,

@@ -31,6 +31,8 @@ class CueListEditing;
 class CueListModel;
 class CueChecks;
 class FileCommands;
+class FileToolsMenu;
+class DefaultsLink;
 class MainPlayerView;
 class OperatorKeys;
 class OptionsMenu;
@@ -96,6 +98,19 @@ public:
     CueChecks* cueChecks() const { return cueChecks_.get(); }
     RecentFilesMenu* recentFiles() const { return recentFiles_; }
     FileCommands* fileCommands() const { return fileCommands_; }
+    // The file tools of the File menu (imports, exports, relocation, ...).
+    FileToolsMenu* fileTools() const { return fileTools_; }
+    // The remote endpoints (null when they were not brought up).
+    RemoteSubsystem* remote() const { return remote_; }
+    // The subsystem of that kind, or null.
+    template <typename T> T* subsystem() const {
+        for (const auto& sub : subsystems_)
+            if (auto* t = dynamic_cast<T*>(sub.get()))
+                return t;
+        return nullptr;
+    }
+    // The Defaults dialog and its link ("Set Defaults").
+    DefaultsLink* defaults() const { return defaults_; }
     OptionsMenu* optionsMenu() const { return optionsMenu_; }
 
     CueListEditing* cueListEditing() const { return cueListEditing_.get(); }
@@ -194,6 +209,8 @@ private:
     std::unique_ptr<CueChecks> cueChecks_;
     RecentFilesMenu* recentFiles_ = nullptr;
     FileCommands* fileCommands_ = nullptr;
+    FileToolsMenu* fileTools_ = nullptr;
+    DefaultsLink* defaults_ = nullptr;
     OptionsMenu* optionsMenu_ = nullptr;
     RemoteSubsystem* remote_ = nullptr; // the remote endpoints, among subsystems_
     void createOperatorControls();
