@@ -121,18 +121,16 @@ void MidiSubsystem::buildMenus() {
         none->setCheckable(true);
         group->addAction(none);
         none->setChecked(selected < 0);
-        connect(none, &QAction::triggered, this, [this, input] {
-            input ? link_->NoMidiClick() : link_->NomidioutClick();
-        });
+        connect(none, &QAction::triggered, this,
+                [this, input] { input ? link_->NoMidiClick() : link_->NomidioutClick(); });
         for (int i = 0; i < names.size(); ++i) {
             QAction* a = menu->addAction(names[i]);
             a->setCheckable(true);
             a->setData(i);
             group->addAction(a);
             a->setChecked(i == selected);
-            connect(a, &QAction::triggered, this, [this, input, i] {
-                input ? link_->MidiClick(i) : link_->MidiOutClick(i);
-            });
+            connect(a, &QAction::triggered, this,
+                    [this, input, i] { input ? link_->MidiClick(i) : link_->MidiOutClick(i); });
         }
     };
     // Rebuilt from a menu item's own handler: the old items go once it returns.
