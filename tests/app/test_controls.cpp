@@ -38,6 +38,7 @@
 #include "playback/AudioDevices.h"
 #include "playback/Player.h"
 #include "support/CueFixtures.h"
+#include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedPrompter.h"
 
 using namespace tessaly;
@@ -251,26 +252,6 @@ TEST(ShowTimer, ClockMenuCommands) {
 }
 
 // --- Through the real window ----------------------------------------------------
-
-class ScriptedFileDialogs final : public FileDialogs {
-public:
-    ScriptedFileDialogs() { installFileDialogs(this); }
-    ~ScriptedFileDialogs() override { installFileDialogs(nullptr); }
-    QString directory, save, open;
-    QStringList titles;
-    QString existingDirectory(QWidget*, const QString& title, const QString&) override {
-        titles << title;
-        return directory;
-    }
-    QString saveFileName(QWidget*, const QString& title, const QString&, const QString&) override {
-        titles << title;
-        return save;
-    }
-    QString openFileName(QWidget*, const QString& title, const QString&, const QString&) override {
-        titles << title;
-        return open;
-    }
-};
 
 // A folder with a tone and a cue file of `count` Sound cues.
 struct ShowFolder {
@@ -568,7 +549,7 @@ TEST(OptionsMenu, RecentFilesAndSecondVideoAcrossARestart) {
 TEST(FileCommands, NewCueFileWithAnExistingNameCreatesNothing) {
     ShowFolder folder(2);
     test::ScriptedPrompter prompts;
-    ScriptedFileDialogs dialogs;
+    test::ScriptedFileDialogs dialogs;
     Window win(folder);
     const QByteArray before = test::readFile(folder.cue);
     const QStringList filesBefore = QDir(folder.dir.path()).entryList(QDir::Files);
@@ -595,7 +576,7 @@ TEST(FileCommands, NewCueFileWithAnExistingNameCreatesNothing) {
 TEST(FileCommands, NewCueFileBecomesTheCurrentEmptyShow) {
     ShowFolder folder(2);
     test::ScriptedPrompter prompts;
-    ScriptedFileDialogs dialogs;
+    test::ScriptedFileDialogs dialogs;
     Window win(folder);
     QDir(folder.dir.path()).mkdir("Gala");
     prompts.answer(BtnYes); // a new directory

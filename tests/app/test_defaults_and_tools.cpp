@@ -33,37 +33,12 @@
 #include "editor/defaults/DefaultsDialog.h"
 #include "remote/UdpEndpoints.h"
 #include "support/CueFixtures.h"
+#include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedPrompter.h"
 
 using namespace tessaly;
 
 namespace {
-
-class ScriptedFileDialogs final : public FileDialogs {
-public:
-    ScriptedFileDialogs() { installFileDialogs(this); }
-    ~ScriptedFileDialogs() override { installFileDialogs(nullptr); }
-    QString directory, save, open;
-    QStringList openMany;
-    QStringList titles;
-    QString existingDirectory(QWidget*, const QString& title, const QString&) override {
-        titles << title;
-        return directory;
-    }
-    QString saveFileName(QWidget*, const QString& title, const QString&, const QString&) override {
-        titles << title;
-        return save;
-    }
-    QString openFileName(QWidget*, const QString& title, const QString&, const QString&) override {
-        titles << title;
-        return open;
-    }
-    QStringList openFileNames(QWidget*, const QString& title, const QString&,
-                              const QString&) override {
-        titles << title;
-        return openMany;
-    }
-};
 
 // A folder with a tone and a show of `count` Sound cues.
 struct ShowFolder {
@@ -284,7 +259,7 @@ TEST(DefaultsDialog, SetCuesAndSetSpeakersRewriteEveryCue) {
 TEST(FileTools, ImportAppendAndCreateEndInTheReadShow) {
     ShowFolder folder(10);
     test::ScriptedPrompter prompts;
-    ScriptedFileDialogs dialogs;
+    test::ScriptedFileDialogs dialogs;
     Window win(folder);
 
     // Append 5 cues whose control cue names their own cue 2.
@@ -355,7 +330,7 @@ TEST(FileTools, AMovieWithoutSoundGetsItsLengthFromItsContainer) {
         GTEST_SKIP() << "ffmpeg is not installed to make the movie";
     ShowFolder folder(1);
     test::ScriptedPrompter prompts;
-    ScriptedFileDialogs dialogs;
+    test::ScriptedFileDialogs dialogs;
     Window win(folder);
     const QString movie = folder.path("1 clip.mp4");
     QProcess p;
