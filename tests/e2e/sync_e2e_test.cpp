@@ -122,17 +122,7 @@ double hzOf(int cue) {
 
 // Times of day (ms) of the log lines that start with `text`.
 std::vector<int> logTimes(const QString& log, const QString& text) {
-    std::vector<int> times;
-    static const QRegularExpression line(
-        QStringLiteral("^(\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d) - (.*)$"),
-        QRegularExpression::MultilineOption);
-    for (auto it = line.globalMatch(log); it.hasNext();) {
-        const auto m = it.next();
-        if (m.captured(2).startsWith(text))
-            times.push_back(QTime::fromString(m.captured(1), QStringLiteral("HH:mm:ss.zzz"))
-                                .msecsSinceStartOfDay());
-    }
-    return times;
+    return test::logTimes(log, [&](const QString& line) { return line.startsWith(text); });
 }
 
 class SyncE2E : public ::testing::Test {
