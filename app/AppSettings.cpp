@@ -118,7 +118,7 @@ void AppSettings::load(const IniFile& ini) {
     device = ranged("Device", d.device, 1, kMaxDevice);
     midiInPort = str("MidiInPort", d.midiInPort);
     midiOutPort = str("MidiOutPort", d.midiOutPort);
-    midiChannel = ranged("MidiChannel", d.midiChannel, 1, 16);
+    midiChannel = ranged("MidiChannel", d.midiChannel, 0, 16); // 0: every channel
     bumpWait = ranged("BumpWait", d.bumpWait, 1, 10000);
     // 0 or less leaves the device its own buffer; at most 5 s.
     bufferLen = ranged("BufferLen", d.bufferLen, std::numeric_limits<int>::min(), kMaxBufferMs);

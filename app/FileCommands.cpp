@@ -36,6 +36,11 @@ public:
 FileDialogs* installed = nullptr;
 } // namespace
 
+QStringList FileDialogs::openFileNames(QWidget* parent, const QString& title, const QString& start,
+                                       const QString& filter) {
+    return QFileDialog::getOpenFileNames(parent, title, start, filter);
+}
+
 FileDialogs& fileDialogs() {
     static RealFileDialogs real;
     return installed ? *installed : real;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -22,6 +23,9 @@ public:
                                  const QString& filter) = 0;
     virtual QString openFileName(QWidget* parent, const QString& title, const QString& start,
                                  const QString& filter) = 0;
+    // Several files at once; empty when cancelled.
+    virtual QStringList openFileNames(QWidget* parent, const QString& title, const QString& start,
+                                      const QString& filter);
 };
 
 // The dialogs in use: the real ones until a test installs its own.

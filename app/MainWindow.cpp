@@ -32,7 +32,9 @@
 #include "app/CueListDisplay.h"
 #include "app/CueListEditing.h"
 #include "app/CueListModel.h"
+#include "app/DefaultsLink.h"
 #include "app/FileCommands.h"
+#include "app/FileToolsMenu.h"
 #include "app/LightingSubsystem.h"
 #include "app/MainPlayerView.h"
 #include "app/OperatorKeys.h"
@@ -227,6 +229,8 @@ void MainWindow::create() {
     for (auto& sub : subsystems_)
         if (auto* l = dynamic_cast<LightingSubsystem*>(sub.get()))
             l->attach(this, top, remote_);
+    for (auto& sub : subsystems_)
+        sub->windowReady(this, top);
 
     // 18. The clock.
     clockFormat_ = qtClockFormat(settings_.clock);
@@ -248,6 +252,9 @@ void MainWindow::buildMenus() {
     QMenu* recent = file->addMenu(QStringLiteral("&Most Recent files"));
     recent->setObjectName(QStringLiteral("MostRecentFiles"));
     file->addAction(QStringLiteral("&Backup/Save as ..."), this, &MainWindow::BackupSaveAsClick);
+    file->addSeparator();
+    fileTools_ = new FileToolsMenu(*this);
+    fileTools_->addTo(file);
     file->addSeparator();
     QAction* quickCheck = file->addAction(QStringLiteral("&Quick Cue Check"));
     QAction* slowCheck = file->addAction(QStringLiteral("&Slow Cue Check"));
@@ -287,6 +294,7 @@ void MainWindow::buildMenus() {
     curveActions_[std::clamp(settings_.volumeCurve, 0, 2)]->setChecked(true);
     cueListDisplay_->buildMenus(options);
     buildOptionMenus(options);
+    defaults_ = new DefaultsLink(*this, settings_, settingsPath_);
 }
 
 // Arming and GO: the player acts on the grid's selection; the Play button,
@@ -317,6 +325,9 @@ void MainWindow::createPlayer() {
             [this](const QModelIndex& current) { CuelistRowChanged(current.row()); });
     connect(cueList_, &QAbstractItemView::doubleClicked, this, [this] { CuelistDblClick(); });
     connect(cueList_, &CueListView::rowClicked, this, [this](int row) {
+        // Play-button sync: the secondary follows the operator's click.
+        if (const auto& sync = services_.player->links().syncSend)
+            sync(QStringLiteral("goto ") + QString::number(row + 1));
         services_.player->setSelectedRow(row);
         services_.player->ClickCueList();
     });
@@ -654,6 +665,13 @@ bool MainWindow::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate && deferredPosted_)
         QMetaObject::invokeMethod(this, &MainWindow::activation, Qt::QueuedConnection);
     return QMainWindow::event(event);
+}
+
+void MainWindow::appendMidiOutputType() {
+    if (!typeList_.items.isEmpty() && !typeList_.items.contains(QStringLiteral("Midi Output"))) {
+        typeList_.items << QStringLiteral("Midi Output");
+        typeList_.codes.push_back(show::CueCode::Midi);
+    }
 }
 
 void MainWindow::deferredStart() {

@@ -31,6 +31,8 @@ class CueListEditing;
 class CueListModel;
 class CueChecks;
 class FileCommands;
+class FileToolsMenu;
+class DefaultsLink;
 class MainPlayerView;
 class OperatorKeys;
 class OptionsMenu;
@@ -55,6 +57,8 @@ public:
     const AppSettings& settings() const { return settings_; }
     QTableView* cueList() const { return cueList_; }
     const show::TypeList& typeList() const { return typeList_; }
+    // A MIDI output port was chosen: "Midi Output" joins the cue types.
+    void appendMidiOutputType();
 
     // Reads the current cue file into the table and the grid.
     void ReadCues();
@@ -95,6 +99,19 @@ public:
     CueChecks* cueChecks() const { return cueChecks_.get(); }
     RecentFilesMenu* recentFiles() const { return recentFiles_; }
     FileCommands* fileCommands() const { return fileCommands_; }
+    // The file tools of the File menu (imports, exports, relocation, ...).
+    FileToolsMenu* fileTools() const { return fileTools_; }
+    // The remote endpoints (null when they were not brought up).
+    RemoteSubsystem* remote() const { return remote_; }
+    // The subsystem of that kind, or null.
+    template <typename T> T* subsystem() const {
+        for (const auto& sub : subsystems_)
+            if (auto* t = dynamic_cast<T*>(sub.get()))
+                return t;
+        return nullptr;
+    }
+    // The Defaults dialog and its link ("Set Defaults").
+    DefaultsLink* defaults() const { return defaults_; }
     OptionsMenu* optionsMenu() const { return optionsMenu_; }
 
     CueListEditing* cueListEditing() const { return cueListEditing_.get(); }
@@ -193,6 +210,8 @@ private:
     std::unique_ptr<CueChecks> cueChecks_;
     RecentFilesMenu* recentFiles_ = nullptr;
     FileCommands* fileCommands_ = nullptr;
+    FileToolsMenu* fileTools_ = nullptr;
+    DefaultsLink* defaults_ = nullptr;
     OptionsMenu* optionsMenu_ = nullptr;
     RemoteSubsystem* remote_ = nullptr; // the remote endpoints, among subsystems_
     VideoSubsystem* video_ = nullptr;   // the video players, among subsystems_

@@ -26,6 +26,7 @@
 #include "core/Wait.h"
 #include "playback/Player.h"
 #include "remote/CommandInterpreter.h"
+#include "remote/mixer/MixerControl.h"
 #include "remote/RemoteEndpoints.h"
 #include "remote/StreamDeck.h"
 #include "remote/UdpEndpoints.h"
@@ -101,6 +102,10 @@ void RemoteSubsystem::start(StartContext& c) {
     // the show running.
     udp_->setOscAddress(s.oscAddress);
     udp_->setMixerTarget(s.mixerIp, s.mixerPort);
+    // Mixer cues: the range as the settings hold it when a cue is prepared.
+    mixer_ = std::make_unique<remote::MixerControl>(
+        [this](const QString& text) { udp_->sendMixerText(text); },
+        [this] { return std::pair<int, int>(settings_->mixerStart, settings_->mixerEnd); });
     QString error;
     if (!udp_->startListener(static_cast<quint16>(s.oscListen), &error)) {
         if (logLevel() > 0)
@@ -168,9 +173,11 @@ void RemoteSubsystem::attach(QMainWindow* window, QBoxLayout* indicators, MainPl
         view->onWebRemoteNext = [this](int row) { interpreter_->webRemoteNext(row); };
         view->onUpdateStreamDeck = [this] { SendStreamDeck(); };
     }
-    // OSC command cues go out over the OSC sender.
-    if (services_.player)
+    // OSC command cues go out over the OSC sender, mixer cues over the mixer's.
+    if (services_.player) {
         services_.player->links().osc = udp_.get();
+        services_.player->links().mixer = mixer_.get();
+    }
 }
 
 void RemoteSubsystem::deferredStart() {
@@ -274,6 +281,8 @@ void RemoteSubsystem::close() {
     closing_ = true;
     if (services_.player && udp_ && services_.player->links().osc == udp_.get())
         services_.player->links().osc = nullptr;
+    if (services_.player && mixer_ && services_.player->links().mixer == mixer_.get())
+        services_.player->links().mixer = nullptr;
     // What waits for the done flag or in the queue ends now, unrun.
     if (interpreter_)
         interpreter_->endPending();

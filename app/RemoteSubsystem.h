@@ -28,6 +28,7 @@ class RemoteNotice;
 namespace remote {
 class CommandInterpreter;
 class EndpointReplies;
+class MixerControl;
 class UdpEndpoints;
 class WebRemoteProgram;
 class WebRemoteServer;
@@ -88,6 +89,7 @@ private:
     std::unique_ptr<remote::EndpointReplies> replies_;
     std::unique_ptr<remote::CommandInterpreter> interpreter_;
     std::unique_ptr<remote::WebRemoteProgram> program_;
+    std::unique_ptr<remote::MixerControl> mixer_;
     int webPort_ = kWebSocketPort;
     bool serverAtStart_ = false;
     bool webEnabled_ = false;

@@ -7,6 +7,9 @@
 #include <QString>
 #include <vector>
 
+class QBoxLayout;
+class QMainWindow;
+
 namespace tessaly {
 
 struct AppSettings;
@@ -30,6 +33,9 @@ public:
     virtual ~Subsystem() = default;
     // Main window creation, in order.
     virtual void start(StartContext&) {}
+    // Once the window has its menus, its status row (`indicators`) and its
+    // player: menu items, status panels and the links the player calls.
+    virtual void windowReady(QMainWindow* /*window*/, QBoxLayout* /*indicators*/) {}
     // After the window is shown (network servers).
     virtual void deferredStart() {}
     // Shutdown, close query: tell peers and devices the show is ending.

@@ -1,7 +1,9 @@
 #include "app/AudioSubsystem.h"
 #include "app/LightingSubsystem.h"
+#include "app/MidiSubsystem.h"
 #include "app/RemoteSubsystem.h"
 #include "app/Subsystem.h"
+#include "app/SyncSubsystem.h"
 #include "app/VideoSubsystem.h"
 
 namespace tessaly {
@@ -10,9 +12,13 @@ std::vector<std::unique_ptr<Subsystem>> createSubsystems(Services& services) {
     std::vector<std::unique_ptr<Subsystem>> list;
     // In start-up order; each subsystem is added here as it is built.
     list.push_back(std::make_unique<AudioSubsystem>(services));
-    list.push_back(std::make_unique<RemoteSubsystem>(services)); // OSC and UDP endpoints
-    list.push_back(std::make_unique<VideoSubsystem>(services));  // video players (deferred start)
+    auto remote = std::make_unique<RemoteSubsystem>(services); // OSC and UDP endpoints
+    RemoteSubsystem& endpoints = *remote;
+    list.push_back(std::move(remote));
+    list.push_back(std::make_unique<SyncSubsystem>(services, endpoints)); // play-button sync
+    list.push_back(std::make_unique<VideoSubsystem>(services));    // video players (deferred start)
     list.push_back(std::make_unique<LightingSubsystem>(services)); // DMX; lighting controller
+    list.push_back(std::make_unique<MidiSubsystem>(services));     // MIDI
     return list;
 }
 

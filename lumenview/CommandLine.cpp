@@ -20,6 +20,8 @@ PlayerCommandLine parsePlayerCommandLine(const QStringList& args) {
         };
         if (a == QLatin1String("--secondary")) {
             cl.secondary = true;
+        } else if (a == QLatin1String("--cr")) {
+            cl.crMessages = true;
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             cl.help = true;
         } else if (a == QLatin1String("--host")) {
@@ -54,11 +56,12 @@ PlayerCommandLine parsePlayerCommandLine(const QStringList& args) {
 
 QString playerUsage() {
     return QStringLiteral(
-        "usage: lumenview [--secondary] [--host H] [--port N] [--screen N]\n"
+        "usage: lumenview [--secondary] [--host H] [--port N] [--screen N] [--cr]\n"
         "  --secondary  be the secondary video player (port 5066 unless --port)\n"
         "  --host H     tessaly's computer (default 127.0.0.1)\n"
         "  --port N     tessaly's video port (default 5065)\n"
-        "  --screen N   show on screen N, counted from 1 (default: the last screen)");
+        "  --screen N   show on screen N, counted from 1 (default: the last screen)\n"
+        "  --cr         end messages with CR (network video players 3 and 4)");
 }
 
 } // namespace tessaly::lumenview

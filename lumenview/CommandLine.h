@@ -1,8 +1,10 @@
 #pragma once
-// lumenview [--secondary] [--host H] [--port N] [--screen N]
+// lumenview [--secondary] [--host H] [--port N] [--screen N] [--cr]
 // The main player connects to 127.0.0.1:5065, the secondary player to the
 // port one higher; --port names the port itself. --screen counts screens
-// from 1; without it the window goes to the last screen.
+// from 1; without it the window goes to the last screen. --cr ends each
+// message with CR instead of the record separator, as tessaly expects from
+// network video players 3 and 4.
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +17,7 @@ struct PlayerCommandLine {
     QString host = QStringLiteral("127.0.0.1");
     int port = kMainPort;
     int screen = 0; // 1-based; 0 = the last screen
+    bool crMessages = false;
     bool help = false;
     QString error; // not empty when the arguments are wrong
     QString windowTitle() const;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QOpenGLContext>
+#include <utility>
 
 namespace tessaly::lumenview {
 
@@ -158,15 +159,23 @@ void MediaSlot::stop() {
     hasMedia_ = loaded_ = ended_ = picture_ = false;
     paused_ = true;
     position_ = 0.0;
+    pendingSeek_ = -1.0;
+    seek_ = Seek::None;
     framesRendered_ = 0;
 }
 
 void MediaSlot::seek(double seconds) {
     if (!hasMedia_ || picture_)
         return;
-    const QByteArray to = QByteArray::number(std::max(0.0, seconds), 'f', 3);
     ended_ = false;
     position_ = std::max(0.0, seconds);
+    if (!loaded_) {
+        // libmpv refuses to seek in a file still opening: seek once it is open.
+        pendingSeek_ = position_;
+        return;
+    }
+    const QByteArray to = QByteArray::number(position_, 'f', 3);
+    seek_ = Seek::Asked;
     command({"seek", to.constData(), "absolute+exact"});
 }
 
@@ -250,10 +259,21 @@ void MediaSlot::drainEvents() {
         case MPV_EVENT_FILE_LOADED:
             if (hasMedia_ && !loaded_) {
                 loaded_ = true;
+                if (pendingSeek_ >= 0)
+                    seek(std::exchange(pendingSeek_, -1.0));
                 emit loaded();
             }
             break;
+        case MPV_EVENT_SEEK:
+            if (seek_ == Seek::Asked)
+                seek_ = Seek::Started;
+            break;
+        case MPV_EVENT_PLAYBACK_RESTART:
+            if (seek_ == Seek::Started)
+                seek_ = Seek::None;
+            break;
         case MPV_EVENT_END_FILE: {
+            seek_ = Seek::None;
             const auto* end = static_cast<mpv_event_end_file*>(event->data);
             if (end->reason == MPV_END_FILE_REASON_ERROR && hasMedia_) {
                 fail(QStringLiteral("Cannot play %1: %2")
@@ -269,7 +289,11 @@ void MediaSlot::drainEvents() {
             const auto* prop = static_cast<mpv_event_property*>(event->data);
             const QByteArray name(prop->name);
             if (name == "time-pos" && prop->format == MPV_FORMAT_DOUBLE) {
-                position_ = *static_cast<double*>(prop->data);
+                const double at = *static_cast<double*>(prop->data);
+                if (seek_ != Seek::None && std::abs(at - position_) < 0.25)
+                    seek_ = Seek::None; // landed (or playing on from the target)
+                if (seek_ == Seek::None)
+                    position_ = at;
             } else if (name == "eof-reached" && prop->format == MPV_FORMAT_FLAG) {
                 const bool eof = *static_cast<int*>(prop->data) != 0;
                 if (eof && hasMedia_ && loaded_ && !picture_ && !ended_) {

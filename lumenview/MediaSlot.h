@@ -82,6 +82,10 @@ private:
     bool paused_ = true;
     bool ended_ = false;
     double position_ = 0.0;
+    double pendingSeek_ = -1.0; // a seek asked for while the file was opening
+    // While a seek is under way libmpv may still report positions from
+    // before it: the target is reported until the seek has landed.
+    enum class Seek { None, Asked, Started } seek_ = Seek::None;
     quint64 framesRendered_ = 0;
     bool initialized_ = false;
 };

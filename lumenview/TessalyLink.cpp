@@ -51,8 +51,15 @@ void TessalyLink::connectNow() {
 }
 
 void TessalyLink::send(const QByteArray& message) {
-    if (isConnected())
-        socket_.write(message);
+    if (!isConnected())
+        return;
+    if (messageEnd_ != kSeparator && message.endsWith(kSeparator)) {
+        QByteArray line = message;
+        line.back() = messageEnd_;
+        socket_.write(line);
+        return;
+    }
+    socket_.write(message);
 }
 
 void TessalyLink::onReadyRead() {

@@ -19,8 +19,16 @@ public:
     TessalyLink(QString host, quint16 port, QObject* parent = nullptr);
 
     void start();
+    // The character that ends each message sent (the record separator
+    // unless tessaly expects CR on this port).
+    void setMessageEnd(char end) { messageEnd_ = end; }
     // Sends a framed message; dropped while not connected.
     void send(const QByteArray& message);
+    // Hands what is queued to the system before the program ends.
+    void flush() {
+        if (isConnected())
+            socket_.waitForBytesWritten(200);
+    }
     bool isConnected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
 
 signals:
@@ -40,6 +48,7 @@ private:
     QTimer ping_;
     QTimer quiet_; // takes an unterminated command once the sender is quiet
     bool wasConnected_ = false;
+    char messageEnd_ = kSeparator;
 };
 
 } // namespace tessaly::lumenview

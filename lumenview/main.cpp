@@ -3,6 +3,7 @@
 // feeds that tessaly's cues ask for, full screen on its own screen.
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <QApplication>
 #include <QSurfaceFormat>
 
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
         }
     VideoWindow window(cl.windowTitle(), control.layers());
     TessalyLink link(cl.host, static_cast<quint16>(cl.port));
+    if (cl.crMessages)
+        link.setMessageEnd('\r');
 
     QObject::connect(&link, &TessalyLink::commands, &control, &PlayerControl::handle);
     QObject::connect(&control, &PlayerControl::send, &link, &TessalyLink::send);
@@ -47,8 +50,18 @@ int main(int argc, char** argv) {
         window.setTopLayer(control.topLayer());
         window.update();
     });
-    QObject::connect(&control, &PlayerControl::closeAsked, &app, &QApplication::quit,
-                     Qt::QueuedConnection);
+    // "close" ends the program at once: tessaly starts a new player 100 ms
+    // later on a reset, and there is nothing to save. The media are stopped
+    // already; the libraries' own teardown (GL, libmpv's threads) is skipped.
+    QObject::connect(
+        &control, &PlayerControl::closeAsked, &app,
+        [&] {
+            window.hide();
+            link.flush();
+            std::fflush(nullptr);
+            std::_Exit(0);
+        },
+        Qt::QueuedConnection);
     QObject::connect(&control, &PlayerControl::restoreAsked, &window,
                      [&] { window.showOnScreen(cl.screen - 1); });
 

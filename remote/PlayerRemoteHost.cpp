@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "playback/AudioDevices.h"
 #include "playback/Player.h"
+#include "remote/sync/OutsideCommand.h"
 #include "show/CueTable.h"
 #include "show/CueTypes.h"
 
@@ -40,16 +41,19 @@ void PlayerRemoteHost::ClickCueList() {
 }
 
 void PlayerRemoteHost::PlayaFile(const QString& trigger, bool bremote) {
+    const OutsideCommand outside; // not passed on by play-button sync
     if (playback::Player* p = player_())
         p->PlayaFile(trigger, bremote);
 }
 
 void PlayerRemoteHost::PlayFkey(int key) {
+    const OutsideCommand outside; // not passed on by play-button sync
     if (playback::Player* p = player_())
         p->PlayFkey(key);
 }
 
 void PlayerRemoteHost::btnStopAllClick() {
+    const OutsideCommand outside; // not passed on by play-button sync
     if (playback::Player* p = player_())
         p->btnStopAllClick();
 }

@@ -89,14 +89,19 @@ template <typename Edit> bool editShow(CueFile& file, QString* error, Edit edit)
     return file.replaceAll(recs, error);
 }
 
+// Types whose numeric FileName is a value of their own, not a cue number.
+bool fileNameIsCueNumber(const CueRecord& rec) {
+    const QString type = rec.text(Field::CueType);
+    return type != CueCode::Midi && type != QLatin1String("0") && type != CueCode::Lighting &&
+           type != CueCode::Mixer;
+}
+
 void shiftForInsert(Records& recs, int row) {
     moveLater(recs, row, [row](CueRecord& rec) {
         if (crossFadingSound(rec) && rec.integer(Field::XFadeCue) > row)
             rec.setInteger(Field::XFadeCue, rec.integer(Field::XFadeCue) + 1);
-        const QString type = rec.text(Field::CueType);
         double v = 0;
-        if (fileNameNumber(rec, v) && type != CueCode::Midi && type != QLatin1String("0") &&
-            type != CueCode::Lighting && type != CueCode::Mixer && v > row)
+        if (fileNameNumber(rec, v) && fileNameIsCueNumber(rec) && v > row)
             shiftFileName(rec, v, +1);
         if (timeLineOn(rec) && rec.integer(Field::TriggerCue) > row)
             rec.setInteger(Field::TriggerCue, rec.integer(Field::TriggerCue) + 1);
@@ -316,6 +321,17 @@ QString autoCueCall(CueFile& file, int step) {
     if (n >= 2 && !file.read(n - 1, last))
         return QString();
     return nextCueCall(n >= 2 ? last.text(Field::Description) : QString(), n, step);
+}
+
+void shiftCueReferences(CueRecord& rec, int by) {
+    if (crossFadingSound(rec) && rec.integer(Field::XFadeCue) > 0 &&
+        rec.integer(Field::XFadeCue) + by <= 32767) // the field holds 16 bits
+        rec.setInteger(Field::XFadeCue, rec.integer(Field::XFadeCue) + by);
+    double v = 0;
+    if (fileNameNumber(rec, v) && fileNameIsCueNumber(rec) && v >= 1)
+        shiftFileName(rec, v, by);
+    if (timeLineOn(rec))
+        rec.setInteger(Field::TriggerCue, rec.integer(Field::TriggerCue) + by);
 }
 
 } // namespace tessaly::show

@@ -77,4 +77,10 @@ QString cueCallKind(const CueRecord& record);
 QString nextCueCall(const QString& lastDescription, int recordCount, int step);
 QString autoCueCall(CueFile& file, int step);
 
+// Adds `by` to every cue number a record holds (a control cue's numeric
+// FileName, the XFadeCue of a cross-fading Sound cue, the TriggerCue of a
+// Time Line cue): the record moves `by` places later together with the cues
+// it names, as when one show is appended to another.
+void shiftCueReferences(CueRecord& record, int by);
+
 } // namespace tessaly::show

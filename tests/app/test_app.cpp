@@ -23,6 +23,7 @@
 #include "editor/speakers/PositionWindow.h"
 #include "playback/AudioDevices.h"
 #include "support/CueFixtures.h"
+#include "support/FreePorts.h"
 #include "support/ScriptedPrompter.h"
 #include <QPushButton>
 
@@ -189,9 +190,7 @@ TEST(MainWindow, OpensTheCommandLineShowAtFirstActivation) {
     ASSERT_TRUE(test::writeFile(cue, test::joinRecords({test::RawRecord::sound("One", "a.wav"),
                                                         test::RawRecord::sound("Two", "a.wav")})));
     AppSettings settings;
-    settings.oscListen = 0; // any free port: tests run side by side
-    settings.netPort = 0;   // video servers on free ports too
-    settings.netVideo = 0;
+    test::onFreePorts(settings);
     CommandLine cl;
     cl.cueFile = cue;
     MainWindow w(settings, cl, dir.filePath("t.ini"));
@@ -226,9 +225,7 @@ TEST(MainWindow, PlayButtonDoubleClickAndHotKeyStartCues) {
                                 test::RawRecord::sound("Two", "a.wav"),
                                 test::RawRecord::sound("Three", "a.wav").i32(332, 3)})));
     AppSettings settings;
-    settings.oscListen = 0; // any free port: tests run side by side
-    settings.netPort = 0;   // video servers on free ports too
-    settings.netVideo = 0;
+    test::onFreePorts(settings);
     CommandLine cl;
     cl.cueFile = cue;
     cl.audio = "wav:" + dir.filePath("capture.wav") + ",2";
@@ -270,9 +267,7 @@ TEST(MainWindow, DemoShowPlaysAsDesigned) {
         ASSERT_TRUE(QFile::copy(QStringLiteral(TESSALY_DEMO_DIR "/") + name, dir.filePath(name)));
     test::ScriptedPrompter prompts;
     AppSettings settings;
-    settings.oscListen = 0; // any free port: tests run side by side
-    settings.netPort = 0;   // video servers on free ports too
-    settings.netVideo = 0;
+    test::onFreePorts(settings);
     CommandLine cl;
     cl.cueFile = dir.filePath("demo.cue");
     const QString capture = dir.filePath("capture.wav");
@@ -339,9 +334,7 @@ struct OneSoundWindow {
         ASSERT_TRUE(audio::writeWav(dir.filePath("a.wav").toStdString(), tone));
         const QString cue = dir.filePath("show.cue");
         ASSERT_TRUE(test::writeFile(cue, test::RawRecord::sound("One", "a.wav").b));
-        settings.oscListen = 0; // any free port: tests run side by side
-        settings.netPort = 0;   // video servers on free ports too
-        settings.netVideo = 0;
+        test::onFreePorts(settings);
         cl.cueFile = cue;
         cl.audio = "wav:" + dir.filePath("capture.wav") + ",2";
         window = std::make_unique<MainWindow>(settings, cl, dir.filePath("t.ini"));
@@ -456,9 +449,7 @@ TEST(MainWindow, DestroyedWhileSoundsPlay) {
                   RawRecord::sound("Loop", "a.wav").i32(332, 5).text(264, "1").f64(384, 0.5),
                   RawRecord::sound("Fading", "a.wav").i32(332, 6).i32(268, 5)})));
     AppSettings settings;
-    settings.oscListen = 0; // any free port: tests run side by side
-    settings.netPort = 0;   // video servers on free ports too
-    settings.netVideo = 0;
+    test::onFreePorts(settings);
     CommandLine cl;
     cl.cueFile = cue;
     const QString capture = dir.filePath("capture.wav");

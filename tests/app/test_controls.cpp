@@ -38,6 +38,8 @@
 #include "playback/AudioDevices.h"
 #include "playback/Player.h"
 #include "support/CueFixtures.h"
+#include "support/FreePorts.h"
+#include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedPrompter.h"
 
 using namespace tessaly;
@@ -252,26 +254,6 @@ TEST(ShowTimer, ClockMenuCommands) {
 
 // --- Through the real window ----------------------------------------------------
 
-class ScriptedFileDialogs final : public FileDialogs {
-public:
-    ScriptedFileDialogs() { installFileDialogs(this); }
-    ~ScriptedFileDialogs() override { installFileDialogs(nullptr); }
-    QString directory, save, open;
-    QStringList titles;
-    QString existingDirectory(QWidget*, const QString& title, const QString&) override {
-        titles << title;
-        return directory;
-    }
-    QString saveFileName(QWidget*, const QString& title, const QString&, const QString&) override {
-        titles << title;
-        return save;
-    }
-    QString openFileName(QWidget*, const QString& title, const QString&, const QString&) override {
-        titles << title;
-        return open;
-    }
-};
-
 // A folder with a tone and a cue file of `count` Sound cues.
 struct ShowFolder {
     QTemporaryDir dir;
@@ -299,9 +281,7 @@ struct Window {
     std::unique_ptr<MainWindow> w;
     Window(const ShowFolder& folder, int runMode = 0, bool withShow = true) {
         settings.runMode = runMode;
-        settings.oscListen = 0; // any free port: other programs may hold the usual one
-        settings.netPort = 0;   // video servers on free ports too
-        settings.netVideo = 0;
+        test::onFreePorts(settings);
         if (withShow)
             cl.cueFile = folder.cue;
         cl.audio = "wav:" + folder.path("capture.wav") + ",2";
@@ -570,7 +550,7 @@ TEST(OptionsMenu, RecentFilesAndSecondVideoAcrossARestart) {
 TEST(FileCommands, NewCueFileWithAnExistingNameCreatesNothing) {
     ShowFolder folder(2);
     test::ScriptedPrompter prompts;
-    ScriptedFileDialogs dialogs;
+    test::ScriptedFileDialogs dialogs;
     Window win(folder);
     const QByteArray before = test::readFile(folder.cue);
     const QStringList filesBefore = QDir(folder.dir.path()).entryList(QDir::Files);
@@ -597,7 +577,7 @@ TEST(FileCommands, NewCueFileWithAnExistingNameCreatesNothing) {
 TEST(FileCommands, NewCueFileBecomesTheCurrentEmptyShow) {
     ShowFolder folder(2);
     test::ScriptedPrompter prompts;
-    ScriptedFileDialogs dialogs;
+    test::ScriptedFileDialogs dialogs;
     Window win(folder);
     QDir(folder.dir.path()).mkdir("Gala");
     prompts.answer(BtnYes); // a new directory

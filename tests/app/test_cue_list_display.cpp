@@ -31,6 +31,7 @@
 #include "show/CueRecord.h"
 #include "show/CueTable.h"
 #include "support/CueFixtures.h"
+#include "support/FreePorts.h"
 #include "support/ScriptedPrompter.h"
 
 using namespace tessaly;
@@ -451,9 +452,7 @@ TEST(CueListDisplay, ClickArmsAndSchemeFontAndClockCommandsApply) {
                  {test::RawRecord::sound("One", "a.wav"), test::RawRecord::sound("Two", "a.wav"),
                   test::RawRecord::sound("Three", "a.wav").text(306, "1").i32(364, -1)})));
     AppSettings settings;
-    settings.oscListen = 0; // any free port: tests run side by side
-    settings.netPort = 0;   // video servers on free ports too
-    settings.netVideo = 0;
+    test::onFreePorts(settings);
     CommandLine cl;
     cl.cueFile = cue;
     cl.audio = "null";

@@ -27,6 +27,7 @@
 #include "core/IniFile.h"
 #include "core/Wait.h"
 #include "support/CueFixtures.h"
+#include "support/FreePorts.h"
 #include "support/ScriptedPrompter.h"
 
 using namespace tessaly;
@@ -92,9 +93,7 @@ protected:
         ASSERT_TRUE(test::writeFile(cue_, test::joinRecords(records)));
         cl_.cueFile = cue_;
         cl_.audio = "null";
-        settings_.oscListen = 0; // any free port: tests run side by side
-        settings_.netPort = 0;   // video servers on free ports too
-        settings_.netVideo = 0;
+        test::onFreePorts(settings_);
         window_ = std::make_unique<MainWindow>(settings_, cl_, dir_.filePath("t.ini"));
         QSignalSpy spy(window_.get(), &MainWindow::firstActivationDone);
         window_->show();

@@ -21,6 +21,7 @@
 #include "core/Wait.h"
 #include "playback/AudioDevices.h"
 #include "support/CueFixtures.h"
+#include "support/FreePorts.h"
 #include "support/ScriptedPrompter.h"
 
 using namespace tessaly;
@@ -50,9 +51,7 @@ TEST(EditThenGo, TheNextGoPlaysTheCueAsSaved) {
     ASSERT_TRUE(test::writeFile(
         cue, test::joinRecords({test::RawRecord::sound("One", "a.wav").f64(384, 4.0)})));
     AppSettings settings;
-    settings.oscListen = 0; // any free port: tests run side by side
-    settings.netPort = 0;   // video servers on free ports too
-    settings.netVideo = 0;
+    test::onFreePorts(settings);
     CommandLine cl;
     cl.cueFile = cue;
     const QString capture = dir.filePath("capture.wav");

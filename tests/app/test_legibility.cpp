@@ -28,6 +28,7 @@
 #include "core/Wait.h"
 #include "editor/Legibility.h"
 #include "support/CueFixtures.h"
+#include "support/FreePorts.h"
 #include "support/ScriptedPrompter.h"
 
 using namespace tessaly;
@@ -192,9 +193,7 @@ TEST_P(LegibilityTest, EveryTextReads) {
                            test::RawRecord::sound("Auto", "a.wav").i32(308, 65280),
                            test::RawRecord::sound("Wait", "a.wav").i32(308, 3117311)})));
     AppSettings settings;
-    settings.oscListen = 0; // any free port: tests run side by side
-    settings.netPort = 0;   // video servers on free ports too
-    settings.netVideo = 0;
+    test::onFreePorts(settings);
     settings.style = style;
     settings.darkColor = scheme;
     CommandLine cl;
@@ -272,9 +271,7 @@ TEST(Legibility, SchemesLookApartAndTheBlackClockSitsOnBlack) {
                 test::writeFile(dir.filePath("show.cue"),
                                 test::joinRecords({test::RawRecord::sound("One", "a.wav")})));
             AppSettings settings;
-            settings.oscListen = 0; // any free port: tests run side by side
-            settings.netPort = 0;   // video servers on free ports too
-            settings.netVideo = 0;
+            test::onFreePorts(settings);
             settings.style = style;
             settings.darkColor = scheme;
             CommandLine cl;

@@ -31,6 +31,7 @@
 #include "audio/io/WavFile.h"
 #include "core/Wait.h"
 #include "support/CueFixtures.h"
+#include "support/FreePorts.h"
 #include "support/ScriptedPrompter.h"
 
 using namespace tessaly;
@@ -46,9 +47,7 @@ struct Window {
         tone.samples.assign(2 * 44100 * 6, 0.1f);
         EXPECT_TRUE(audio::writeWav(dir.filePath("a.wav").toStdString(), tone));
         EXPECT_TRUE(test::writeFile(dir.filePath("show.cue"), test::joinRecords(records)));
-        settings.oscListen = 0; // any free port: tests run side by side
-        settings.netPort = 0;   // video servers on free ports too
-        settings.netVideo = 0;
+        test::onFreePorts(settings);
         cl.cueFile = dir.filePath("show.cue");
         cl.audio = "null";
         w = std::make_unique<MainWindow>(settings, cl, dir.filePath("t.ini"));

@@ -3,11 +3,15 @@
 // mode (message boxes to standard error), its own settings file, the null
 // or a capture audio device.
 #include <csignal>
+#include <functional>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QTime>
+#include <vector>
 
 namespace tessaly::test {
 
@@ -84,5 +88,21 @@ private:
     QProcess proc_;
     QString err_, out_;
 };
+
+// The times of day (ms) of the program's log lines whose text `matches`.
+inline std::vector<int> logTimes(const QString& log,
+                                 const std::function<bool(const QString&)>& matches) {
+    std::vector<int> times;
+    static const QRegularExpression line(
+        QStringLiteral("^(\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d) - (.*)$"),
+        QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(log); it.hasNext();) {
+        const auto m = it.next();
+        if (matches(m.captured(2)))
+            times.push_back(QTime::fromString(m.captured(1), QStringLiteral("HH:mm:ss.zzz"))
+                                .msecsSinceStartOfDay());
+    }
+    return times;
+}
 
 } // namespace tessaly::test

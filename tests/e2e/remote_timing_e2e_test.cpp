@@ -50,17 +50,7 @@ std::vector<std::pair<std::size_t, std::size_t>> soundRuns(const audio::WavData&
 
 // The times of day (ms) of the log lines that are exactly `text`.
 std::vector<int> logTimes(const QString& log, const QString& text) {
-    std::vector<int> times;
-    static const QRegularExpression line(
-        QStringLiteral("^(\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d) - (.*)$"),
-        QRegularExpression::MultilineOption);
-    for (auto it = line.globalMatch(log); it.hasNext();) {
-        const auto m = it.next();
-        if (m.captured(2).trimmed() == text)
-            times.push_back(QTime::fromString(m.captured(1), QStringLiteral("HH:mm:ss.zzz"))
-                                .msecsSinceStartOfDay());
-    }
-    return times;
+    return test::logTimes(log, [&](const QString& line) { return line.trimmed() == text; });
 }
 
 int nowMs() {

@@ -146,11 +146,12 @@ TEST_F(LightingShow, CuesReachTheInterfaceAndTheControllerAndTheRigGoesDarkAtThe
     ASSERT_TRUE(pty.waitForBytes(519, 10000)) << program->stderrText().toStdString();
     EXPECT_EQ(pty.take(519), universeFrame({{1, 255}, {2, 44}, {3, 17}}));
 
-    // Channels outside the universe are passed over; a level that is no number is 0.
+    // Channels outside the universe are passed over; a level that is no number
+    // is 0. The two items inside it send a universe each.
     remote("play 4");
-    ASSERT_TRUE(pty.waitForBytes(519, 10000));
-    const QByteArray last = pty.received.right(519);
-    EXPECT_EQ(last, universeFrame({{1, 255}, {2, 44}, {3, 17}, {6, 255}}));
+    ASSERT_TRUE(pty.waitForBytes(2 * 519, 10000));
+    EXPECT_EQ(pty.take(519), universeFrame({{1, 255}, {2, 44}, {3, 17}}));
+    EXPECT_EQ(pty.take(519), universeFrame({{1, 255}, {2, 44}, {3, 17}, {6, 255}}));
 
     // The end of the program blacks the rig out.
     pty.received.clear();

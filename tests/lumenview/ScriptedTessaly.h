@@ -101,7 +101,7 @@ public:
         t.start();
         do {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (socket_) {
+            if (socket_ && socket_->isOpen()) {
                 socket_->waitForReadyRead(std::min(5, std::max(0, ms)));
                 buffer_ += socket_->readAll();
                 qsizetype end;

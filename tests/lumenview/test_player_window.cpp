@@ -84,6 +84,23 @@ TEST_F(LumenviewWindow, OpenKeepsTheShowingPictureUntilPlayCrossFadeEndsOnTheNew
     EXPECT_TRUE(waitForColour(50, 50, kBlack, 3000)) << lastSeen_;
 }
 
+TEST_F(LumenviewWindow, AStartPositionSentWhileTheFileOpensIsKept) {
+    // A network player gets "goto" after a second even when the open is slower.
+    const size_t from = player_.messages().size();
+    player_.send({openCommand("clip.mp4"), "goto25"});
+    ASSERT_GE(player_.waitFor("open", 15000, from), 0);
+    const size_t played = player_.messages().size();
+    player_.send({"play", "infade0"});
+    int first = -1;
+    for (size_t i = played; first < 0 && player_.waitFor("", 5000, i) >= 0; ++i) {
+        bool isNumber = false;
+        const int tenths = player_.messages()[i].text.toInt(&isNumber);
+        if (isNumber)
+            first = tenths;
+    }
+    EXPECT_GE(first, 25);
+}
+
 TEST_F(LumenviewWindow, BadFilesAndBadCommandsAnswerErrorAndNeverStopThePlayer) {
     QFile(file("empty.mp4")).open(QIODevice::WriteOnly);
     {
@@ -167,8 +184,9 @@ TEST_F(LumenviewWindow, ReconnectsWhenTessalyComesBackAndEndsOnClose) {
 
     player_.send({"close"});
     ASSERT_TRUE(player_.player().waitForFinished(10000));
-    EXPECT_EQ(player_.player().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(player_.player().exitCode(), 0);
+    const std::string output = player_.player().readAll().toStdString();
+    EXPECT_EQ(player_.player().exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(player_.player().exitCode(), 0) << output;
 }
 
 class LumenviewSecondary : public PlayerFixture {

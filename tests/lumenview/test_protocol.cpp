@@ -157,6 +157,8 @@ TEST(LumenviewCommandLine, PortsHostsAndScreens) {
     EXPECT_EQ(net.port, 5900);
     EXPECT_EQ(net.host, QStringLiteral("10.0.0.5"));
     EXPECT_EQ(net.screen, 2);
+    EXPECT_FALSE(net.crMessages);
+    EXPECT_TRUE(parse({"--port", "5902", "--cr"}).crMessages);
     for (const QStringList& bad :
          {QStringList{"--port"}, QStringList{"--port", "0"}, QStringList{"--port", "x"},
           QStringList{"--screen", "0"}, QStringList{"--host", ""}, QStringList{"--fullscreen"}})

@@ -1,0 +1,288 @@
+#include "app/SyncSubsystem.h"
+
+#include <cstdio>
+#include <QAction>
+#include <QActionGroup>
+#include <QBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "app/AppSettings.h"
+#include "app/CommandLine.h"
+#include "app/RemoteSubsystem.h"
+#include "app/Services.h"
+#include "core/IniFile.h"
+#include "core/Log.h"
+#include "core/Prompter.h"
+#include "core/Wait.h"
+#include "playback/Player.h"
+#include "remote/CommandInterpreter.h"
+#include "remote/sync/OutsideCommand.h"
+#include "remote/sync/SyncLink.h"
+#include "remote/UdpEndpoints.h"
+
+namespace tessaly {
+
+namespace {
+const QString kSyncAddress = QStringLiteral("/vxsound");
+enum Item { DontSend, SendUdp, SendTcp, ReceiveUdp, ReceiveTcp };
+} // namespace
+
+SyncSubsystem::SyncSubsystem(Services& services, RemoteSubsystem& remote)
+    : services_(services), remote_(remote) {}
+
+SyncSubsystem::~SyncSubsystem() {
+    close();
+}
+
+quint16 SyncSubsystem::port() const {
+    const int p = settings_ ? settings_->syncPort.trimmed().toInt() : 0;
+    return static_cast<quint16>(p > 0 && p < 65536 ? p : 6100);
+}
+
+void SyncSubsystem::start(StartContext& c) {
+    settings_ = &c.settings;
+    settingsPath_ = c.settingsPath;
+    batch_ = c.commandLine.batch;
+    link_ = std::make_unique<remote::SyncLink>();
+    connect(link_.get(), &remote::SyncLink::statusChanged, this, &SyncSubsystem::setStatus);
+    connect(link_.get(), &remote::SyncLink::lineReceived, this, [this](const QString& line) {
+        if (logLevel() > 0)
+            Log(QStringLiteral("Sync In ") + line);
+        remote_.interpreter().runCommand(line);
+    });
+    connect(link_.get(), &remote::SyncLink::dataSent, this, [] {
+        if (logLevel() > 0)
+            Log(QStringLiteral("Sync msg sent"));
+    });
+    connect(link_.get(), &remote::SyncLink::firstAttemptFinished, this,
+            [this](remote::SyncLink::Failure failure, const QString& error) {
+                const QString title = QStringLiteral("Remote Sync Connection");
+                if (failure == remote::SyncLink::Failure::Refused) {
+                    tell(title, QStringLiteral("No remote Tessaly is available."), MsgKind::Error);
+                } else if (failure == remote::SyncLink::Failure::Other) {
+                    tell(title, QStringLiteral("Connection to a remote Tessaly failed. ") + error,
+                         MsgKind::Error);
+                } else {
+                    if (logLevel() > 0)
+                        Log(QStringLiteral("Sync Connect"));
+                    tell(title, QStringLiteral("Connection to a remote Tessaly is active."),
+                         MsgKind::Information);
+                }
+            });
+    connect(link_.get(), &remote::SyncLink::reconnected, this, [] {
+        if (logLevel() > 0)
+            Log(QStringLiteral("Sync Connect"));
+    });
+
+    const AppSettings& s = c.settings;
+    if (s.sendPlay && !s.syncUdp)
+        startListening();
+    else if (s.getPlay && !s.syncUdp && s.syncIp.trimmed().size() > 7)
+        link_->connectTo(s.syncIp.trimmed(), port());
+}
+
+void SyncSubsystem::startListening() {
+    QString error;
+    if (link_->listen(port(), &error))
+        return;
+    if (logLevel() > 0)
+        Log(QStringLiteral("Sync port ") + QString::number(port()) +
+            QStringLiteral(" not available: ") + error);
+    tell(QStringLiteral("Network Connection problem"),
+         QStringLiteral("The sync port ") + QString::number(port()) +
+             QStringLiteral(" is already in use."),
+         MsgKind::Warning);
+}
+
+void SyncSubsystem::windowReady(QMainWindow* window, QBoxLayout* indicators) {
+    window_ = window;
+    if (!link_)
+        return;
+    status_ = new QLabel(window);
+    status_->setObjectName(QStringLiteral("syncstatus"));
+    status_->setAlignment(Qt::AlignCenter);
+    status_->setMinimumWidth(70);
+    if (indicators)
+        indicators->addWidget(status_);
+    setStatus(link_->connected());
+    showStatus(false);
+    // The panel reports the TCP link; UDP has no connection to report.
+    if ((settings_->sendPlay || settings_->getPlay) && !settings_->syncUdp)
+        showStatus(true);
+
+    for (QAction* a : window->menuBar()->actions())
+        if (a->menu() && a->text() == QLatin1String("&Options"))
+            menu_ = a->menu()->addMenu(QStringLiteral("Play Button Sync"));
+    if (menu_) {
+        menu_->menuAction()->setCheckable(true);
+        auto* group = new QActionGroup(menu_);
+        const char* names[5] = {"Don't Send", "Send by UDP", "Send by TCP", "Receive by UDP",
+                                "Receive by TCP"};
+        void (SyncSubsystem::*handlers[5])() = {
+            &SyncSubsystem::NodontClick, &SyncSubsystem::byUDPClick, &SyncSubsystem::byTCPClick,
+            &SyncSubsystem::ReceivePlay1Click, &SyncSubsystem::Receiveplay2Click};
+        menu_->setToolTipsVisible(true);
+        for (int i = 0; i < 5; ++i) {
+            items_[i] = menu_->addAction(QString::fromLatin1(names[i]));
+            items_[i]->setCheckable(true);
+            group->addAction(items_[i]);
+            if (i == SendUdp || i == ReceiveUdp)
+                items_[i]->setToolTip(QStringLiteral("Uses OSC settings"));
+            connect(items_[i], &QAction::triggered, this,
+                    [this, h = handlers[i]] { (this->*h)(); });
+        }
+        checkMenu();
+    }
+    if (services_.player)
+        services_.player->links().syncSend = [this](const QString& text) { send(text); };
+}
+
+void SyncSubsystem::checkMenu() {
+    if (!menu_ || !settings_)
+        return;
+    const AppSettings& s = *settings_;
+    int item = DontSend;
+    if (s.getPlay)
+        item = s.syncUdp ? ReceiveUdp : ReceiveTcp;
+    else if (s.sendPlay)
+        item = s.syncUdp ? SendUdp : SendTcp;
+    items_[item]->setChecked(true);
+    menu_->menuAction()->setChecked(item != DontSend);
+}
+
+void SyncSubsystem::send(const QString& text) {
+    if (!settings_ || !settings_->sendPlay || settings_->getPlay || closing_ ||
+        remote::OutsideCommand::active())
+        return;
+    if (settings_->syncUdp) {
+        remote_.udp().SendOSCMessage(kSyncAddress, text, settings_->oscHost, settings_->oscSend);
+        return;
+    }
+    // Nothing goes out, and nothing is reported, while no secondary is connected.
+    if (link_ && link_->connected()) {
+        if (logLevel() > 0)
+            Log(QStringLiteral("Sync ") + text);
+        link_->sendLine(text);
+    }
+}
+
+void SyncSubsystem::SaveSync() {
+    if (settingsPath_.isEmpty() || !settings_)
+        return;
+    IniFile ini(settingsPath_);
+    const QString S = QStringLiteral("Settings");
+    ini.writeBool(S, QStringLiteral("SendPlay"), settings_->sendPlay);
+    ini.writeBool(S, QStringLiteral("SyncUDP"), settings_->syncUdp);
+    ini.writeBool(S, QStringLiteral("GetPlay"), settings_->getPlay);
+    QString error;
+    if (!ini.save(&error) && logLevel() > 0)
+        Log(QStringLiteral("Sync settings not saved: ") + error);
+}
+
+void SyncSubsystem::showStatus(bool visible) {
+    if (status_)
+        status_->setVisible(visible);
+}
+
+void SyncSubsystem::setStatus(bool up) {
+    if (!status_)
+        return;
+    status_->setText(up ? QStringLiteral("Sync OK") : QStringLiteral("No Sync"));
+    status_->setStyleSheet(up ? QStringLiteral("background-color: lime; color: black;")
+                              : QStringLiteral("background-color: red; color: white;"));
+}
+
+void SyncSubsystem::NodontClick() {
+    settings_->sendPlay = false;
+    settings_->getPlay = false;
+    link_->closeAll();
+    SaveSync();
+    showStatus(false);
+    checkMenu();
+}
+
+void SyncSubsystem::byUDPClick() {
+    settings_->syncUdp = true;
+    settings_->sendPlay = true;
+    settings_->getPlay = false;
+    link_->closeAll();
+    Wait(10);
+    SaveSync();
+    showStatus(false);
+    checkMenu();
+}
+
+void SyncSubsystem::byTCPClick() {
+    settings_->syncUdp = false;
+    settings_->sendPlay = true;
+    settings_->getPlay = false;
+    link_->closeAll();
+    startListening();
+    SaveSync();
+    setStatus(false);
+    showStatus(true);
+    checkMenu();
+}
+
+void SyncSubsystem::ReceivePlay1Click() {
+    settings_->sendPlay = false;
+    settings_->getPlay = true;
+    settings_->syncUdp = true;
+    link_->closeAll();
+    SaveSync();
+    showStatus(false);
+    checkMenu();
+}
+
+void SyncSubsystem::Receiveplay2Click() {
+    QString answer = settings_->syncIp;
+    if (batch_) {
+        std::fprintf(stderr, "Input: Synced Tessaly: %s\n", qPrintable(answer));
+    } else {
+        bool ok = false;
+        answer = QInputDialog::getText(window_, QStringLiteral("Synced Tessaly"),
+                                       QStringLiteral("Please enter the IP address of the Main "
+                                                      "computer:"),
+                                       QLineEdit::Normal, settings_->syncIp, &ok);
+        if (!ok)
+            answer.clear();
+    }
+    answer = answer.trimmed();
+    if (answer.size() <= 7) {
+        checkMenu(); // nothing changes
+        return;
+    }
+    settings_->syncIp = answer;
+    if (!settingsPath_.isEmpty()) {
+        IniFile ini(settingsPath_);
+        ini.writeString(QStringLiteral("Settings"), QStringLiteral("SyncIP"), answer);
+        ini.save();
+    }
+    settings_->sendPlay = false;
+    settings_->getPlay = true;
+    settings_->syncUdp = false;
+    setStatus(false);
+    link_->connectTo(answer, port());
+    SaveSync();
+    showStatus(true);
+    checkMenu();
+}
+
+void SyncSubsystem::closeQuery(AppSettings&) {
+    // SendPlay, GetPlay and SyncUDP are in the settings the window saves.
+    closing_ = true;
+}
+
+void SyncSubsystem::close() {
+    closing_ = true;
+    if (services_.player)
+        services_.player->links().syncSend = nullptr;
+    if (link_)
+        link_->closeAll();
+}
+
+} // namespace tessaly

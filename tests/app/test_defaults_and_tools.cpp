@@ -1,0 +1,352 @@
+// The Defaults dialog and the File menu's tools through the real window: the
+// dialog's fields typed and saved into the settings file, the OSC listen port
+// moved while the program runs, the bulk rewrites of the show, and the
+// imports, append and creation from files ending in the re-read show.
+#include <gtest/gtest.h>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include "app/AppSettings.h"
+#include "app/CommandLine.h"
+#include "app/DefaultsLink.h"
+#include "app/FileCommands.h"
+#include "app/FileToolsMenu.h"
+#include "app/MainWindow.h"
+#include "app/PlaylistOptionsDialog.h"
+#include "app/RemoteSubsystem.h"
+#include "audio/io/WavFile.h"
+#include "core/IniFile.h"
+#include "core/Wait.h"
+#include "editor/defaults/DefaultsDialog.h"
+#include "remote/UdpEndpoints.h"
+#include "support/CueFixtures.h"
+#include "support/FreePorts.h"
+#include "support/ScriptedFileDialogs.h"
+#include "support/ScriptedPrompter.h"
+
+using namespace tessaly;
+
+namespace {
+
+// A folder with a tone and a show of `count` Sound cues.
+struct ShowFolder {
+    QTemporaryDir dir;
+    QString cue;
+    explicit ShowFolder(int count) {
+        audio::WavData tone;
+        tone.channels = 2;
+        tone.sampleRate = 44100;
+        tone.samples.assign(2 * 4410, 0.25f);
+        EXPECT_TRUE(audio::writeWav(dir.filePath("a.wav").toStdString(), tone));
+        std::vector<test::RawRecord> records;
+        for (int i = 0; i < count; ++i)
+            records.push_back(test::RawRecord::sound("Cue " + QByteArray::number(i + 1), "a.wav"));
+        cue = dir.filePath("show.cue");
+        EXPECT_TRUE(test::writeFile(cue, test::joinRecords(records)));
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+};
+
+struct Window {
+    AppSettings settings;
+    CommandLine cl;
+    std::unique_ptr<MainWindow> w;
+    explicit Window(const ShowFolder& folder) {
+        test::onFreePorts(settings);
+        cl.cueFile = folder.cue;
+        cl.audio = "wav:" + folder.path("capture.wav") + ",2";
+        w = std::make_unique<MainWindow>(settings, cl, folder.path("t.ini"));
+        QSignalSpy spy(w.get(), &MainWindow::firstActivationDone);
+        w->show();
+        EXPECT_TRUE(WaitUntil([&] { return spy.count() > 0; }, 5000));
+    }
+    ~Window() {
+        if (w)
+            w->close();
+    }
+    const show::CueTable& table() { return w->currentShow().table(); }
+    // The Defaults dialog, filled and shown as "Set Defaults" shows it.
+    editor::DefaultsDialog& defaults() {
+        editor::DefaultsDialog& d = w->defaults()->dialog();
+        d.load();
+        d.show();
+        return d;
+    }
+};
+
+void type(QLineEdit* e, const QString& text) {
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    QTest::keyClicks(e, text);
+}
+
+quint16 freeUdpPort() {
+    QUdpSocket s;
+    s.bind(QHostAddress::LocalHost, 0);
+    return s.localPort();
+}
+
+} // namespace
+
+TEST(DefaultsDialog, SetDefaultsIsOfferedAndOpensTheDialog) {
+    ShowFolder folder(1);
+    Window win(folder);
+    auto* action = win.w->findChild<QAction*>("SetDefaults");
+    ASSERT_TRUE(action);
+    EXPECT_TRUE(action->isEnabled());
+    bool shown = false;
+    QTimer::singleShot(200, [&] {
+        QWidget* m = QApplication::activeModalWidget();
+        shown = m && m->windowTitle() == "Defaults";
+        if (auto* exit = m ? m->findChild<QPushButton*>("btnexit") : nullptr)
+            QTest::mouseClick(exit, Qt::LeftButton);
+        else if (m)
+            m->close();
+    });
+    action->trigger();
+    EXPECT_TRUE(shown);
+}
+
+TEST(DefaultsDialog, TypedFieldsAreStoredInTheSettingsFile) {
+    const struct {
+        const char* fade;
+        const char* volume;
+        const char* range;
+        int typeIndex, advanceIndex;
+        bool saved;
+        int fadeDur, cueVolume, cueType, mixerStart, mixerEnd;
+    } cases[] = {
+        {"", "", "", 0, 0, true, 5, 100, 0, 0, 0},
+        {"25", "85", "3-9", 1, 2, true, 25, 85, 2, 3, 9},
+        {"7", "90", "9-3", 0, 1, false, 0, 0, 0, 0, 0},
+        {"7", "90", "12", 0, 1, false, 0, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        ShowFolder folder(1);
+        test::ScriptedPrompter prompts;
+        Window win(folder);
+        editor::DefaultsDialog& d = win.defaults();
+        type(d.globalFade(), c.fade);
+        type(d.volume(), c.volume);
+        type(d.chnlRange(), c.range);
+        d.cueType()->setCurrentIndex(c.typeIndex);
+        d.autoAdv()->setCurrentIndex(c.advanceIndex);
+        d.addCtrl()->setFocus();
+        QTest::keyClick(d.addCtrl(), Qt::Key_Space);
+        QTest::mouseClick(d.saveButton(), Qt::LeftButton);
+        const IniFile ini(folder.path("t.ini"));
+        if (!c.saved) {
+            ASSERT_EQ(prompts.asked.size(), 1u) << c.range;
+            EXPECT_EQ(prompts.asked[0].title, "Mixer Channel Range error");
+            EXPECT_EQ(prompts.asked[0].text, "Syntax for Channel range is: \"##-##\", where ## are "
+                                             "the begin then end channel numbers.");
+            EXPECT_TRUE(d.isVisible()) << c.range; // stays open
+            EXPECT_FALSE(ini.valueExists("Settings", "FadeDur")) << c.range;
+            // What the first steps took is in effect all the same.
+            EXPECT_EQ(win.settings.fadeDur, 7);
+            d.close();
+            continue;
+        }
+        EXPECT_TRUE(prompts.asked.empty()) << c.range;
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(ini.readInteger("Settings", "FadeDur", -1), c.fadeDur) << c.range;
+        EXPECT_EQ(ini.readInteger("Settings", "CueVolume", -1), c.cueVolume);
+        EXPECT_EQ(ini.readInteger("Settings", "CueType", -1), c.cueType);
+        EXPECT_EQ(ini.readInteger("Settings", "Advance", -1), c.advanceIndex);
+        EXPECT_TRUE(ini.readBool("Settings", "AddControl", false));
+        EXPECT_EQ(ini.readInteger("Settings", "Mixer Start", -1), c.mixerStart);
+        EXPECT_EQ(ini.readInteger("Settings", "Mixer End", -1), c.mixerEnd);
+        EXPECT_EQ(ini.readInteger("Settings", "Device", -1), 1);
+        EXPECT_EQ(win.settings.fadeDur, c.fadeDur);
+        EXPECT_EQ(win.settings.cueVolume, c.cueVolume);
+        EXPECT_TRUE(win.settings.addControl);
+    }
+}
+
+TEST(DefaultsDialog, SaveMovesTheListenPortWhileTheShowRuns) {
+    ShowFolder folder(1);
+    test::ScriptedPrompter prompts;
+    Window win(folder);
+    ASSERT_TRUE(win.w->remote());
+    remote::UdpEndpoints& udp = win.w->remote()->udp();
+    const quint16 port = freeUdpPort();
+    editor::DefaultsDialog& d = win.defaults();
+    type(d.listenPort(), QString::number(port));
+    type(d.sendPort(), "50999");
+    QTest::mouseClick(d.saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_EQ(udp.listenPort(), port);
+    EXPECT_EQ(IniFile(folder.path("t.ini")).readInteger("Settings", "OSCListen", 0), port);
+    EXPECT_EQ(IniFile(folder.path("t.ini")).readInteger("Settings", "OSCSend", 0), 50999);
+
+    QSignalSpy arrived(&udp, &remote::UdpEndpoints::datagramArrived);
+    QUdpSocket sender;
+    sender.writeDatagram(QByteArray("stop"), QHostAddress::LocalHost, port);
+    EXPECT_TRUE(WaitUntil([&] { return arrived.count() > 0; }, 3000));
+
+    // A port another program holds: the warning, and OSC input stays off.
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0));
+    editor::DefaultsDialog& again = win.defaults();
+    type(again.listenPort(), QString::number(holder.localPort()));
+    QTest::mouseClick(again.saveButton(), Qt::LeftButton);
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].title, "OSC Network problem");
+    EXPECT_EQ(prompts.asked[0].text,
+              QString("The OSC receive port %1 is already in use.").arg(holder.localPort()));
+    EXPECT_FALSE(udp.listening());
+}
+
+TEST(DefaultsDialog, SetCuesAndSetSpeakersRewriteEveryCue) {
+    ShowFolder folder(12);
+    test::ScriptedPrompter prompts;
+    Window win(folder);
+    {
+        // A show made on a machine with more devices, with non-sound cues
+        // and one cue with its own speaker set.
+        QByteArray bytes = test::readFile(folder.cue);
+        auto at = [&](int row, int offset) { return row * 416 + offset; };
+        for (int r = 0; r < 12; ++r)
+            bytes[at(r, 341)] = '4';
+        bytes[at(2, 301)] = '9'; // an OSC cue
+        bytes[at(4, 301)] = '3'; // a DMX cue
+        bytes[at(6, 328)] = 7;   // speakers of cue 7
+        test::writeFile(folder.cue, bytes);
+        win.w->ReadCues();
+    }
+    const QByteArray before = test::readFile(folder.cue);
+    ASSERT_EQ(win.table().rowCount(), 12);
+    ASSERT_EQ(win.table().cell(show::Col::Device, 11), "4");
+    editor::DefaultsDialog& d = win.defaults();
+    d.cardpick()->setCurrentIndex(0);
+    QTest::mouseClick(d.setCuesButton(), Qt::LeftButton);
+    QByteArray after = test::readFile(folder.cue);
+    ASSERT_EQ(after.size(), 12 * 416);
+    for (int r = 0; r < 12; ++r) {
+        EXPECT_EQ(after.mid(r * 416 + 340, 2), QByteArray("\x01"
+                                                          "1",
+                                                          2))
+            << r;
+        // Nothing else changed.
+        EXPECT_EQ(after.mid(r * 416, 340), before.mid(r * 416, 340)) << r;
+        EXPECT_EQ(after.mid(r * 416 + 342, 416 - 342), before.mid(r * 416 + 342, 416 - 342)) << r;
+    }
+    EXPECT_EQ(win.table().cell(show::Col::Device, 11), "1");
+
+    win.w->selectRow(6);
+    QTest::mouseClick(d.setSpeakersButton(), Qt::LeftButton);
+    after = test::readFile(folder.cue);
+    for (int r = 0; r < 12; ++r)
+        EXPECT_EQ(static_cast<int>(after[r * 416 + 328]), 7) << r;
+    EXPECT_EQ(win.settings.speakers, 7);
+    EXPECT_TRUE(prompts.asked.empty());
+    d.close();
+}
+
+TEST(FileTools, ImportAppendAndCreateEndInTheReadShow) {
+    ShowFolder folder(10);
+    test::ScriptedPrompter prompts;
+    test::ScriptedFileDialogs dialogs;
+    Window win(folder);
+
+    // Append 5 cues whose control cue names their own cue 2.
+    std::vector<test::RawRecord> more;
+    for (int i = 0; i < 5; ++i)
+        more.push_back(test::RawRecord::sound("B" + QByteArray::number(i + 1), "a.wav"));
+    more[2].text(121, "2").text(342, "3");
+    test::writeFile(folder.path("more.cue"), test::joinRecords(more));
+    dialogs.open = folder.path("more.cue");
+    win.w->fileTools()->appendCueFile();
+    ASSERT_EQ(win.table().rowCount(), 15);
+    EXPECT_EQ(win.table().cell(show::Col::FileName, 12), "12");
+
+    // Import a 328-byte show: it becomes the current show.
+    QByteArray old(3 * 328, '\0');
+    for (int i = 0; i < 3; ++i) {
+        old[i * 328] = 2;
+        old[i * 328 + 1] = 'O';
+        old[i * 328 + 2] = static_cast<char>('1' + i);
+        old.replace(i * 328 + 101, 6,
+                    QByteArray("\x05"
+                               "a.wav",
+                               6));
+    }
+    test::writeFile(folder.path("old.cue"), old);
+    dialogs.open = folder.path("old.cue");
+    dialogs.save = folder.path("imported");
+    win.w->fileTools()->importTessalyFile();
+    EXPECT_EQ(win.w->currentShow().path(), folder.path("imported.cue"));
+    ASSERT_EQ(win.table().rowCount(), 3);
+    EXPECT_EQ(win.table().description(2), "O3");
+    EXPECT_EQ(QFileInfo(folder.path("imported.cue")).size(), 1248);
+
+    // Create from files with the Options dialog's boxes clicked.
+    QDir().mkpath(folder.path("media"));
+    const QStringList files = {folder.path("media/1 one.wav"), folder.path("media/2 two.wav")};
+    for (const QString& f : files)
+        QFile::copy(folder.path("a.wav"), f);
+    dialogs.openMany = files;
+    dialogs.save = folder.path("made.cue");
+    QTimer::singleShot(200, [&] {
+        PlaylistOptionsDialog* o = win.w->fileTools()->optionsDialog();
+        if (!o->isVisible())
+            return;
+        for (QAbstractButton* b : {static_cast<QAbstractButton*>(o->fadeOutBox()),
+                                   static_cast<QAbstractButton*>(o->noFadeInButton())}) {
+            b->setFocus();
+            QTest::keyClick(b, Qt::Key_Space);
+        }
+        QTest::mouseClick(o->findChild<QPushButton*>(), Qt::LeftButton);
+    });
+    win.w->fileTools()->createFromFiles();
+    EXPECT_EQ(win.w->currentShow().path(), folder.path("made.cue"));
+    ASSERT_EQ(win.table().rowCount(), 4);
+    EXPECT_EQ(win.table().description(1), "Fade cue for 1 one");
+    EXPECT_EQ(win.table().cell(show::Col::LeftLevel, 0), "100");
+    EXPECT_TRUE(QFileInfo(folder.path("2 two.wav")).isFile());
+    // The check boxes are cleared for next time; the fade-in choice is kept.
+    EXPECT_FALSE(win.w->fileTools()->optionsDialog()->fadeOutBox()->isChecked());
+    EXPECT_TRUE(win.w->fileTools()->optionsDialog()->noFadeInButton()->isChecked());
+    for (const auto& m : prompts.asked)
+        ADD_FAILURE() << m.title.toStdString() << ": " << m.text.toStdString();
+}
+
+TEST(FileTools, AMovieWithoutSoundGetsItsLengthFromItsContainer) {
+    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    if (ffmpeg.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed to make the movie";
+    ShowFolder folder(1);
+    test::ScriptedPrompter prompts;
+    test::ScriptedFileDialogs dialogs;
+    Window win(folder);
+    const QString movie = folder.path("1 clip.mp4");
+    QProcess p;
+    p.start(ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=black:s=64x48:d=2.5:r=10",
+                     "-pix_fmt", "yuv420p", movie});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(QFileInfo(movie).isFile());
+    dialogs.openMany = {movie};
+    dialogs.save = folder.path("movie.cue");
+    QTimer::singleShot(200, [&] {
+        if (auto* o = win.w->fileTools()->optionsDialog(); o->isVisible())
+            QTest::mouseClick(o->findChild<QPushButton*>(), Qt::LeftButton);
+    });
+    win.w->fileTools()->createFromFiles();
+    ASSERT_EQ(win.table().rowCount(), 1);
+    EXPECT_EQ(win.table().cell(show::Col::FileName, 0), movie + ";0,25");
+    EXPECT_EQ(win.table().cell(show::Col::CueType, 0), "4");
+}

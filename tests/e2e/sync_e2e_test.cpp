@@ -1,0 +1,315 @@
+// Play-button sync between two real programs on 127.0.0.1, each with its own
+// settings, show and capture device: the operator works the main's window
+// (keys and mouse through a virtual X server), the secondary runs beside it.
+// Between them over TCP runs a "cable" of the test that can be pulled and
+// plugged in again mid-show.
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTime>
+#include <QUdpSocket>
+
+#include "e2e/RealWindow.h"
+#include "remote/osc/OscPacket.h"
+
+using namespace tessaly;
+using namespace tessaly::test;
+
+namespace {
+
+const QColor kCream(0xFF, 0xFB, 0xF0); // the highlighted line
+
+quint16 freeTcp() {
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+quint16 freeUdp() {
+    QUdpSocket s;
+    s.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress);
+    return s.localPort();
+}
+
+// A TCP cable between the secondary and the main, on a thread of its own so
+// that it carries bytes while the test waits. Pulling it drops every
+// connection and refuses new ones until it is plugged in again.
+class Cable : public QObject {
+public:
+    Cable(quint16 listenPort, quint16 targetPort) : listen_(listenPort), target_(targetPort) {
+        moveToThread(&thread_);
+        thread_.start();
+        plugIn();
+    }
+    ~Cable() override {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                pull();
+                delete server_;
+                server_ = nullptr;
+                moveToThread(QCoreApplication::instance()->thread());
+            },
+            Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+    void plugIn() {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!server_) {
+                    server_ = new QTcpServer(this);
+                    connect(server_, &QTcpServer::newConnection, this, [this] { accept(); });
+                }
+                server_->listen(QHostAddress::LocalHost, listen_);
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    void pullOut() {
+        QMetaObject::invokeMethod(
+            this, [this] { pull(); }, Qt::BlockingQueuedConnection);
+    }
+
+private:
+    void accept() {
+        while (QTcpSocket* in = server_->nextPendingConnection()) {
+            auto* out = new QTcpSocket(this);
+            in->setParent(this);
+            out->connectToHost(QHostAddress::LocalHost, target_);
+            connect(in, &QTcpSocket::readyRead, out, [in, out] { out->write(in->readAll()); });
+            connect(out, &QTcpSocket::readyRead, in, [in, out] { in->write(out->readAll()); });
+            for (QTcpSocket* s : {in, out})
+                connect(s, &QTcpSocket::disconnected, this, [in, out] {
+                    in->abort();
+                    out->abort();
+                });
+            sockets_.append(QPointer<QTcpSocket>(in));
+            sockets_.append(QPointer<QTcpSocket>(out));
+        }
+    }
+    void pull() {
+        if (server_)
+            server_->close();
+        for (const QPointer<QTcpSocket>& s : sockets_)
+            if (s) {
+                s->abort();
+                s->deleteLater();
+            }
+        sockets_.clear();
+    }
+
+    QThread thread_;
+    QTcpServer* server_ = nullptr;
+    QList<QPointer<QTcpSocket>> sockets_;
+    quint16 listen_, target_;
+};
+
+// Thirteen cues, each its own tone (150 Hz apart: no tone is heard as another).
+std::vector<ToneShow::Cue> thirteenCues(int count = 13) {
+    std::vector<ToneShow::Cue> cues;
+    for (int i = 1; i <= count; ++i)
+        cues.push_back({QByteArray("Q") + QByteArray::number(i), 200.0 + 150 * i, 1.5, {}});
+    return cues;
+}
+double hzOf(int cue) {
+    return 200.0 + 150 * cue;
+}
+
+// Times of day (ms) of the log lines that start with `text`.
+std::vector<int> logTimes(const QString& log, const QString& text) {
+    return test::logTimes(log, [&](const QString& line) { return line.startsWith(text); });
+}
+
+class SyncE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString error;
+        if (!x.start(&error))
+            GTEST_SKIP() << error.toStdString();
+    }
+    std::unique_ptr<TessalyProcess> startSecondary(const ToneShow& show) {
+        auto p = std::make_unique<TessalyProcess>(QStringList{
+            QStringLiteral("--batch"), QStringLiteral("--settings"), show.ini,
+            QStringLiteral("--audio"), QStringLiteral("wav:") + show.capture, show.cueFile});
+        EXPECT_TRUE(p->start());
+        return p;
+    }
+    // The line `n` (1-based) of the main's cue list, from the highlighted line 1.
+    QPoint lineAt(const QRect& first, int n) {
+        return {first.center().x(), first.center().y() + (n - 1) * (first.height() + 1)};
+    }
+
+    VirtualDisplay x;
+};
+
+TEST_F(SyncE2E, ATcpSecondaryFollowsTheOperatorThroughAPulledCable) {
+    ToneShow mainShow(thirteenCues());
+    ToneShow secondShow(thirteenCues());
+    const quint16 mainPort = freeTcp();
+    const quint16 cablePort = freeTcp();
+    mainShow.setting(QStringLiteral("SendPlay"), QStringLiteral("1"));
+    mainShow.setting(QStringLiteral("SyncUDP"), QStringLiteral("0"));
+    mainShow.setting(QStringLiteral("SyncPort"), QString::number(mainPort));
+    secondShow.setting(QStringLiteral("GetPlay"), QStringLiteral("1"));
+    secondShow.setting(QStringLiteral("SyncUDP"), QStringLiteral("0"));
+    secondShow.setting(QStringLiteral("SyncIP"), QStringLiteral("127.0.0.1"));
+    secondShow.setting(QStringLiteral("SyncPort"), QString::number(cablePort));
+    Cable cable(cablePort, mainPort);
+
+    OperatorWindow main(x, mainShow);
+    QString error;
+    ASSERT_TRUE(main.start(&error)) << error.toStdString();
+    auto second = startSecondary(secondShow);
+    auto secondLog = [&](const char* text) { return secondShow.logCount(QString::fromUtf8(text)); };
+    // (The secondary connects before it reads its show, so its first log
+    // lines go to the folder it was started in.)
+    ASSERT_TRUE(main.waitFor([&] { return mainShow.logCount("Connect 127.0.0.1") == 1; }))
+        << second->stderrText().toStdString();
+    EXPECT_TRUE(second->waitFor(
+        [&] {
+            return second->stderrText().contains(QStringLiteral(
+                "Remote Sync Connection: Connection to a remote Tessaly is active."));
+        },
+        5000));
+    ASSERT_TRUE(second->waitFor([&] { return secondLog("Parsing Cue 1") > 0; }, 15000));
+    main.settle(500);
+
+    // GO on the main plays line 1 on both; Escape stops both.
+    main.tap(QStringLiteral("Return"));
+    ASSERT_TRUE(second->waitFor([&] { return secondLog("Playing 1 ") == 1; }, 5000))
+        << secondShow.log().toStdString();
+    EXPECT_EQ(mainShow.logCount("Playing 1 "), 1);
+    QThread::msleep(600);
+    main.tap(QStringLiteral("Escape"));
+    ASSERT_TRUE(second->waitFor([&] { return secondLog("Sync In stop") == 1; }, 5000));
+    main.settle(500);
+
+    // A click on line 12 moves the secondary there without playing; GO plays it on both.
+    const QRect first = main.band(kCream);
+    ASSERT_FALSE(first.isNull()) << "no highlighted line on the main";
+    main.clickAt(lineAt(first, 12));
+    ASSERT_TRUE(second->waitFor([&] { return secondLog("Parsing Cue 12") > 0; }, 5000))
+        << secondShow.log().toStdString();
+    EXPECT_EQ(secondLog("Sync In goto 12"), 1);
+    main.settle(500);
+    EXPECT_EQ(secondLog("Playing 12 "), 0);
+    main.tap(QStringLiteral("Return"));
+    ASSERT_TRUE(second->waitFor([&] { return secondLog("Playing 12 ") == 1; }, 5000));
+    QThread::msleep(1800);
+
+    // The cable is pulled: the main plays line 13 alone, and the secondary
+    // keeps trying until the cable is back.
+    const int connects = secondLog("Sync Connect");
+    cable.pullOut();
+    ASSERT_TRUE(second->waitFor([&] { return secondLog("Sync connection lost") == 1; }, 5000));
+    main.clickAt(lineAt(first, 13));
+    ASSERT_TRUE(main.waitFor([&] { return mainShow.logCount("Parsing Cue 13") > 0; }));
+    main.settle(300);
+    main.tap(QStringLiteral("Return"));
+    ASSERT_TRUE(main.waitFor([&] { return mainShow.logCount("Playing 13 ") == 1; }));
+    QThread::msleep(1800);
+    cable.plugIn();
+    ASSERT_TRUE(second->waitFor([&] { return secondLog("Sync Connect") == connects + 1; }, 8000))
+        << "the secondary did not come back";
+    main.settle(500);
+    main.clickAt(lineAt(first, 2));
+    ASSERT_TRUE(second->waitFor([&] { return secondLog("Parsing Cue 2") > 0; }, 5000));
+    main.settle(500);
+    main.tap(QStringLiteral("Return"));
+    ASSERT_TRUE(second->waitFor([&] { return secondLog("Playing 2 ") == 1; }, 5000));
+    QThread::msleep(1800);
+
+    audio::WavData heardMain, heardSecond;
+    ASSERT_TRUE(main.finish(heardMain));
+    ASSERT_TRUE(second->terminate(20000));
+    ASSERT_TRUE(audio::readWav(secondShow.capture.toStdString(), heardSecond));
+    for (int cue : {1, 12, 2}) {
+        EXPECT_EQ(toneRuns(heardMain, hzOf(cue)).starts.size(), 1u) << "main, cue " << cue;
+        EXPECT_EQ(toneRuns(heardSecond, hzOf(cue)).starts.size(), 1u) << "secondary, cue " << cue;
+    }
+    EXPECT_EQ(toneRuns(heardMain, hzOf(13)).starts.size(), 1u);
+    EXPECT_TRUE(toneRuns(heardSecond, hzOf(13)).starts.empty()) << "played while the cable was out";
+    EXPECT_EQ(secondLog("Playing 13 "), 0);
+    // Each GO started on the secondary within moments of the main (both logs
+    // are on this machine's clock; the sound follows "Playing" within one
+    // device period in each program).
+    for (const char* cue : {"Playing 1 ", "Playing 12 ", "Playing 2 "}) {
+        const auto m = logTimes(mainShow.log(), QString::fromLatin1(cue));
+        const auto s = logTimes(secondShow.log(), QString::fromLatin1(cue));
+        ASSERT_EQ(m.size(), 1u) << cue;
+        ASSERT_EQ(s.size(), 1u) << cue;
+        std::fprintf(stderr, "%s: the secondary %d ms after the main\n", cue, s[0] - m[0]);
+        EXPECT_GE(s[0] - m[0], 0) << cue;
+        EXPECT_LT(s[0] - m[0], 100) << cue;
+    }
+}
+
+TEST_F(SyncE2E, UdpSyncFollowsOnlyTheOperatorAndAShortListSaysSo) {
+    ToneShow mainShow(thirteenCues(6));
+    ToneShow secondShow(thirteenCues(3));
+    const quint16 secondListen = freeUdp();
+    const quint16 mainListen = freeUdp();
+    mainShow.setting(QStringLiteral("SendPlay"), QStringLiteral("1"));
+    mainShow.setting(QStringLiteral("SyncUDP"), QStringLiteral("1"));
+    mainShow.setting(QStringLiteral("OSCHost"), QStringLiteral("127.0.0.1"));
+    mainShow.setting(QStringLiteral("OSCSend"), QString::number(secondListen));
+    mainShow.setting(QStringLiteral("OSCListen"), QString::number(mainListen));
+    secondShow.setting(QStringLiteral("GetPlay"), QStringLiteral("1"));
+    secondShow.setting(QStringLiteral("SyncUDP"), QStringLiteral("1"));
+    secondShow.setting(QStringLiteral("OSCListen"), QString::number(secondListen));
+
+    OperatorWindow main(x, mainShow);
+    QString error;
+    ASSERT_TRUE(main.start(&error)) << error.toStdString();
+    auto second = startSecondary(secondShow);
+    auto secondLog = [&](const char* text) { return secondShow.logCount(QString::fromUtf8(text)); };
+    ASSERT_TRUE(second->waitFor([&] { return secondLog("Parsing Cue 1") > 0; }, 15000));
+    main.settle(500);
+
+    main.tap(QStringLiteral("Return"));
+    ASSERT_TRUE(second->waitFor([&] { return secondLog("Playing 1 ") == 1; }, 5000))
+        << secondShow.log().toStdString();
+    QThread::msleep(300);
+    main.tap(QStringLiteral("Escape"));
+    ASSERT_TRUE(second->waitFor([&] { return secondLog("Process: stop") == 1; }, 5000));
+    main.settle(500);
+
+    // Line 5 is beyond the secondary's three lines.
+    const QRect first = main.band(kCream);
+    ASSERT_FALSE(first.isNull());
+    main.clickAt(lineAt(first, 5));
+    ASSERT_TRUE(second->waitFor([&] { return secondLog("Process: goto 5") == 1; }, 5000));
+    ASSERT_TRUE(second->waitFor([&] { return secondLog("Remote message error") == 1; }, 5000))
+        << secondShow.log().toStdString();
+    main.settle(500);
+
+    // A remote "play" to the main plays there and is not passed on, nor is
+    // the Stop All that a remote "stop" makes.
+    main.clickAt(lineAt(first, 2));
+    ASSERT_TRUE(second->waitFor([&] { return secondLog("Process: goto 2") == 1; }, 5000));
+    main.settle(500);
+    QUdpSocket remote;
+    for (const char* command : {"play", "stop"}) {
+        remote::TOSCMessage m(QStringLiteral("/vxsound"));
+        m.AddString(QString::fromLatin1(command));
+        remote.writeDatagram(m.ToOSCBytes(), QHostAddress::LocalHost, mainListen);
+        main.settle(800);
+    }
+    EXPECT_EQ(mainShow.logCount("Playing 2 "), 1);
+    EXPECT_EQ(secondLog("Playing 2 "), 0);
+    EXPECT_EQ(secondLog("Process: play"), 1) << "only the operator's GO";
+    EXPECT_EQ(secondLog("Process: stop"), 1) << "only the operator's Stop All";
+
+    audio::WavData heardSecond;
+    ASSERT_TRUE(second->terminate(20000));
+    ASSERT_TRUE(audio::readWav(secondShow.capture.toStdString(), heardSecond));
+    EXPECT_EQ(toneRuns(heardSecond, hzOf(1)).starts.size(), 1u);
+    EXPECT_TRUE(toneRuns(heardSecond, hzOf(2)).starts.empty());
+}
+
+} // namespace
