@@ -96,8 +96,10 @@ MainWindow::~MainWindow() {
     // go first.
     if (cueListEditing_)
         cueListEditing_->detachPlayer();
-    if (positionLink_)
+    if (positionLink_) {
         positionLink_->setPlayer(nullptr, nullptr, nullptr);
+        positionLink_->setVideo(nullptr);
+    }
     services_.playlist.reset();
     services_.player.reset();
 }
@@ -222,6 +224,8 @@ void MainWindow::create() {
     for (auto& sub : subsystems_)
         if (auto* v = dynamic_cast<VideoSubsystem*>(sub.get()); v && playerView_) {
             (video_ = v)->attach(*playerView_, remote_ ? &remote_->host() : nullptr, this);
+            if (positionLink_)
+                positionLink_->setVideo(v->link());
             if (fileCommands_)
                 fileCommands_->closeVideoPlayers = [v] { v->leaveShow(); };
         }

@@ -9,26 +9,32 @@
 #include "playback/AudioDevices.h"
 #include "playback/Levels.h"
 #include "playback/Player.h"
+#include "video/VideoLink.h"
 
 namespace tessaly {
 
 using editor::speakers::HotSlide;
 using editor::speakers::PositionWindow;
 
-// The last sound row's source channel, through the player's engine. Video
-// positions come with the video link; until then only sounds are shown.
+// The last sound row's source channel through the player's engine, or,
+// while a video cue is current, what its player last reported.
 class PositionLink::SoundSource final : public editor::speakers::PositionSource {
 public:
     playback::Player* player = nullptr;
     playback::AudioDevices* audio = nullptr;
     const show::CueTable* table = nullptr;
+    video::VideoLink* video = nullptr;
 
-    bool isVideo() const override { return false; }
+    bool isVideo() const override { return video && player && video->isVideoCue(selected()); }
     double lengthSeconds() const override {
+        if (isVideo())
+            return video->lengthSeconds(selected());
         const std::uint32_t ch = channel();
         return ch ? playback::fixfilelength(engine(), ch) : 0;
     }
     double positionSeconds() const override {
+        if (isVideo())
+            return video->positionSeconds(selected());
         const std::uint32_t ch = channel();
         if (!ch)
             return 0;
@@ -37,16 +43,21 @@ public:
         return bytes < 0 ? 0 : e.bytesToSeconds(ch, bytes);
     }
     void seekSeconds(int seconds) override {
-        if (const std::uint32_t ch = channel()) {
+        if (isVideo()) {
+            video->gotoPosition(seconds * 10); // the player counts in tenths
+        } else if (const std::uint32_t ch = channel()) {
             audio::Engine& e = engine();
             e.setPosition(ch, e.secondsToBytes(ch, seconds));
         }
     }
+    // A video whose player is at least a second in.
+    bool videoUnderWay() const { return isVideo() && positionSeconds() >= 1.0; }
     // The current sound plays (its mixer is running).
     bool playing() const { return mixerState() == audio::PlayState::Playing; }
     bool paused() const { return mixerState() == audio::PlayState::Paused; }
 
 private:
+    int selected() const { return player ? player->state().selectedRow : -1; }
     // The last sound row, when the player and its devices are there.
     int row() const {
         if (!player || !audio || !table)
@@ -73,8 +84,10 @@ PositionLink::PositionLink(QWidget& timeButton, QWidget& focusBack, QLabel* time
       window_(std::make_unique<PositionWindow>()) {
     window_->setSource(source_.get());
     hot_ = new HotSlide(*window_, this);
-    hot_->canShow = [this] { return source_->playing(); };
-    hot_->pausedOrStalled = [this] { return !source_->playing() || source_->paused(); };
+    hot_->canShow = [this] { return source_->playing() || source_->videoUnderWay(); };
+    hot_->pausedOrStalled = [this] {
+        return !source_->isVideo() && (!source_->playing() || source_->paused());
+    };
     hot_->anchor = [this] {
         const QPoint left = button_.mapToGlobal(QPoint(0, 0));
         const QWidget* group = button_.parentWidget() ? button_.parentWidget() : &button_;
@@ -94,6 +107,10 @@ void PositionLink::setPlayer(playback::Player* player, playback::AudioDevices* a
     source_->player = player;
     source_->audio = audio;
     source_->table = table;
+}
+
+void PositionLink::setVideo(video::VideoLink* link) {
+    source_->video = link;
 }
 
 void PositionLink::reset() {

@@ -1,8 +1,9 @@
 #pragma once
 // The main window's end of the "Position" window: the time display at the
 // bottom right is the time button; resting the mouse on it (or clicking it)
-// pops the window up over it while a sound plays, and the slider there shows
-// and moves the play position of the last sound row.
+// pops the window up over it while a sound plays (or a video cue's player is
+// a second in), and the slider there shows and moves the play position of
+// the last sound row, or of the current video.
 #include <memory>
 #include <QObject>
 
@@ -23,6 +24,10 @@ namespace tessaly::show {
 class CueTable;
 }
 
+namespace tessaly::video {
+class VideoLink;
+}
+
 namespace tessaly {
 
 class PositionLink : public QObject {
@@ -37,6 +42,8 @@ public:
     // Null pointers detach it (the player goes before the window).
     void setPlayer(playback::Player* player, playback::AudioDevices* audio,
                    const show::CueTable* table);
+    // The video link (null: none, or it is gone).
+    void setVideo(video::VideoLink* link);
     // Arming and the cue time display put the slider back to 0.
     void reset();
 

@@ -1,9 +1,11 @@
 #include "app/VideoSubsystem.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTimer>
 
 #include "app/AppSettings.h"
@@ -46,6 +48,11 @@ void VideoSubsystem::start(StartContext& c) {
         const IniFile ini(c.settingsPath);
         findPlayerMs_ = ini.readInteger(QStringLiteral("Settings"),
                                         QStringLiteral("VideoPlayerWaitMs"), findPlayerMs_);
+        // The player program to start: lumenview beside this program unless
+        // another is named; "NONE" when the players are started by hand.
+        playerProgram_ =
+            ini.readString(QStringLiteral("Settings"), QStringLiteral("VideoPlayer"), QString())
+                .trimmed();
     }
 }
 
@@ -59,9 +66,10 @@ void VideoSubsystem::attach(playback::PlayerView& view, remote::PlayerRemoteHost
     attachedTo_ = p;
     if (host)
         host->setVideoMover([this](int tenths) {
-            if (link_)
-                link_->gotoPosition(tenths);
+            if (video::VideoLink* l = live())
+                l->gotoPosition(tenths);
         });
+    watchScreens();
     if (!window)
         return;
     for (QAction* a : window->menuBar()->actions()) {
@@ -93,6 +101,27 @@ void VideoSubsystem::resetPlayer(bool secondary) {
         servers_->listen(slot, static_cast<quint16>(port));
     }
     video::PlayerProgram().start(secondary, servers_->port(slot));
+}
+
+void VideoSubsystem::watchScreens() {
+    // A screen added, taken away or rearranged can leave the players' windows
+    // somewhere else: with one or two screens they are told to restore theirs.
+    auto changed = [this] {
+        QTimer::singleShot(100, this, [this] {
+            if (video::VideoLink* l = live(); l && QGuiApplication::screens().size() <= 2)
+                l->restoreWindows();
+        });
+    };
+    auto watch = [this, changed](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, changed);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [watch, changed](QScreen* screen) {
+        watch(screen);
+        changed();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, changed);
 }
 
 void VideoSubsystem::deferredStart() {
@@ -144,7 +173,10 @@ void VideoSubsystem::showRead(const show::ShowFacts& facts, const QString& path)
 void VideoSubsystem::startPlayers(const show::ShowFacts& facts, bool newShow) {
     if (!link_)
         return;
-    const video::PlayerProgram program;
+    const bool byHand = playerProgram_.compare(QLatin1String("NONE"), Qt::CaseInsensitive) == 0;
+    const video::PlayerProgram program(playerProgram_.isEmpty() || byHand
+                                           ? video::PlayerProgram::defaultProgram()
+                                           : playerProgram_);
     struct Output {
         bool wanted;
         int slot;
@@ -169,14 +201,15 @@ void VideoSubsystem::startPlayers(const show::ShowFacts& facts, bool newShow) {
             }
             continue;
         }
-        program.start(o.secondary, o.port);
+        if (!byHand)
+            program.start(o.secondary, o.port);
     }
     if (facts.hasVideoCues && mainNet_ && !servers_->connected(video::MainSlot)) {
         // The player is found by its connection; one that has not connected
         // in time is reported once.
         QTimer::singleShot(findPlayerMs_, this, [this] {
-            if (link_ && !servers_->connected(video::MainSlot))
-                link_->GetVHandle();
+            if (video::VideoLink* l = live(); l && !servers_->connected(video::MainSlot))
+                l->GetVHandle();
         });
     }
 }
@@ -204,7 +237,10 @@ void VideoSubsystem::close() {
             link_->detach();
     }
     attachedTo_ = nullptr;
-    link_.reset();
+    // The link itself stays until the end: the close can come from inside
+    // one of its own waits (a signal while a player is being waited for),
+    // which then returns into it.
+    closed_ = true;
     if (servers_)
         servers_->closeAll();
 }

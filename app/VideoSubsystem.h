@@ -56,6 +56,9 @@ public:
     video::PlayerServers& servers() { return *servers_; }
 
 private:
+    // The link while the program runs; null once it is closing down.
+    video::VideoLink* live() { return closed_ ? nullptr : link_.get(); }
+    void watchScreens();
     void startPlayers(const show::ShowFacts& facts, bool newShow);
 
     Services& services_;
@@ -68,6 +71,8 @@ private:
     int netPort_ = 5065;
     int netVideo_ = 5900;
     int findPlayerMs_ = 5000;
+    QString playerProgram_; // empty: lumenview beside this program
+    bool closed_ = false;
     bool listening_ = false;
     QString readPath_;
 };

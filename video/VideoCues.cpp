@@ -5,6 +5,7 @@
 #include <cmath>
 #include <QFileInfo>
 
+#include "audio/sources/MediaDuration.h"
 #include "core/Helpers.h"
 #include "core/Log.h"
 #include "core/Prompter.h"
@@ -13,6 +14,7 @@
 #include "playback/Player.h"
 #include "playback/PlayerView.h"
 #include "show/CueTable.h"
+#include "show/CueTypes.h"
 #include "show/MediaPath.h"
 #include "video/PlayMessage.h"
 #include "video/VideoLink.h"
@@ -96,6 +98,7 @@ bool VideoLink::ParseDVD(int row) {
     if (field.hasFile) {
         side.file = field.file;
         const QString path = resolve(field.file);
+        side.fileSeconds = audio::mediaDurationSeconds(path.toStdString());
         const bool web = field.file.toLower().contains(QLatin1String(".com"));
         if (!web && !QFileInfo(path).isFile()) {
             cueDesignBox(QStringLiteral("Video Cue Error"),
@@ -266,6 +269,8 @@ void VideoLink::go(int row) {
     case playback::ActPlay:
         if (network) {
             LoadedVPlay(row);
+            view_.setLineColor(row, kShowingColor);
+            view_.setLineColor(st.selectedRow, show::LineColor::Lime);
         } else if (!playing(row)) {
             LoadedVPlay(row);
             const QString field = table_.cell(Col::FileName, row).trimmed();
@@ -274,6 +279,7 @@ void VideoLink::go(int row) {
                 table_.runtime(n - 1).loaded = false;
             side.videoRow = row;
             view_.setLineColor(row, kShowingColor);
+            view_.setLineColor(st.selectedRow, show::LineColor::Lime);
         }
         break;
     case playback::ActPause:
@@ -291,8 +297,10 @@ void VideoLink::go(int row) {
         } else {
             side.done = false;
             SendMsg(QStringLiteral("outfade") + fade);
-            if (fadeMs_ >= 1)
+            if (fadeMs_ >= 1) {
                 playing(row) = true;
+                startFadeDisplay(row, fadeMs_);
+            }
         }
         break;
     case playback::ActStop:
@@ -309,6 +317,8 @@ void VideoLink::go(int row) {
             side.done = false;
             side.lastResumed = row;
             table_.runtime(row).fadeToPause = true;
+            if (fadeMs_ >= 1)
+                startFadeDisplay(row, fadeMs_);
         }
         break;
     case playback::ActPlayLoaded:

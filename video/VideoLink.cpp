@@ -2,6 +2,9 @@
 // what they say, the watchdog, and the operator's controls on video cues.
 #include "video/VideoLink.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/Helpers.h"
 #include "core/Log.h"
 #include "core/Prompter.h"
@@ -28,6 +31,8 @@ VideoLink::VideoLink(playback::Player& player, show::CueTable& table, playback::
         SendMsg(QStringLiteral("reset"));
         emit watchdogFired();
     });
+    fadeDisplay_.setInterval(1000);
+    connect(&fadeDisplay_, &QTimer::timeout, this, &VideoLink::fadeDisplayTick);
     connect(&servers_, &PlayerServers::messageReceived, this, &VideoLink::onMessage);
     connect(&servers_, &PlayerServers::playerDisconnected, this, &VideoLink::onDisconnected);
 }
@@ -35,6 +40,8 @@ VideoLink::VideoLink(playback::Player& player, show::CueTable& table, playback::
 VideoLink::~VideoLink() = default;
 
 void VideoLink::detach() {
+    watchdog_.stop();
+    fadeDisplay_.stop();
     if (player_.links().video == this)
         player_.links().video = nullptr;
     player_.transport().video = {};
@@ -151,7 +158,58 @@ void VideoLink::SendNetVideo(const QString& netcmd, int connection) {
 }
 
 void VideoLink::gotoPosition(int tenths) {
-    SendHostMsg(QStringLiteral("goto") + QString::number(tenths));
+    // To the player of the current video cue (the main one unless it is a
+    // secondary cue).
+    SendMsg(QStringLiteral("goto") + QString::number(std::max(0, tenths)));
+}
+
+void VideoLink::restoreWindows() {
+    if (servers_.connected(SecondarySlot))
+        SendSlaveMsg(QStringLiteral("restore"));
+    if (servers_.connected(MainSlot))
+        SendHostMsg(QStringLiteral("restore"));
+}
+
+bool VideoLink::isVideoCue(int row) const {
+    const QString type = typeOf(row);
+    return table_.isRow(row) && (type == QLatin1String("4") || type == QLatin1String("5"));
+}
+
+double VideoLink::positionSeconds(int row) const {
+    return isVideoCue(row) ? sideOfType(typeOf(row)).lastPos / 10.0 : 0.0;
+}
+
+double VideoLink::lengthSeconds(int row) const {
+    if (!isVideoCue(row))
+        return 0.0;
+    const Side& side = sideOfType(typeOf(row));
+    // A cue that ends at its own end point runs to there; otherwise to the
+    // end of the media. Never shorter than where the player already is.
+    const double length = side.end > 0 ? side.end / 10.0 : side.fileSeconds;
+    return std::max(length, side.lastPos / 10.0);
+}
+
+// --- The fade countdown ---------------------------------------------------------
+
+void VideoLink::startFadeDisplay(int row, int fadeMs) {
+    fadeRow_ = row;
+    fadeSeconds_ = static_cast<int>(std::lround(fadeMs / 1000.0));
+    fadeCounter_ = 0;
+    fadeDisplay_.start();
+}
+
+void VideoLink::fadeDisplayTick() {
+    ++fadeCounter_;
+    if (fadeCounter_ < fadeSeconds_ && table_.isRow(fadeRow_)) {
+        view_.setTimeCell(fadeRow_, 4, QString::number(fadeSeconds_ - fadeCounter_));
+        return;
+    }
+    fadeDisplay_.stop();
+    if (table_.isRow(fadeRow_)) {
+        view_.setTimeCell(fadeRow_, 4, QString());
+        table_.runtime(fadeRow_).active = false;
+    }
+    fadeRow_ = -1;
 }
 
 void VideoLink::setVolume(int type, int level) {

@@ -69,6 +69,9 @@ public:
     void SendNetVideo(const QString& netcmd, int connection);
     // "goto" to the main player (remote "move", position window).
     void gotoPosition(int tenths);
+    // "restore" to the main and secondary players that are connected (the
+    // screens were rearranged).
+    void restoreWindows();
     // "setvol" (no separator) from the level slider on a video cue of type 4 or 5.
     void setVolume(int type, int level);
 
@@ -101,6 +104,13 @@ public:
     bool okFlag() const { return ok_; }
     int networkAcknowledged() const { return ackTotal_; }
     bool doneFlag(bool main) const { return main ? main_.done : second_.done; }
+    // The player of a video cue (type 4 or 5): its last reported position and
+    // the length of what it shows, in seconds (0 when not known).
+    double positionSeconds(int row) const;
+    double lengthSeconds(int row) const;
+    bool isVideoCue(int row) const;
+    // The countdown of a video fade in the time column (row -1: none runs).
+    int fadeDisplayRow() const { return fadeRow_; }
 
 signals:
     // The watchdog expired and "reset" went out.
@@ -122,9 +132,13 @@ private:
         int lastPos = 0;
         int lastResumed = -1;
         int doneColor = kMainDoneColor;
+        double fileSeconds = 0; // the media's own length, read when it is opened
     };
     Side& sideOf(int row);
     Side& sideOfType(const QString& type) { return type == QLatin1String("5") ? second_ : main_; }
+    const Side& sideOfType(const QString& type) const {
+        return type == QLatin1String("5") ? second_ : main_;
+    }
     QString typeOf(int row) const;
     bool isNetwork(int row) const { return typeOf(row) == QLatin1String("8"); }
     int maskOf(int row) const;
@@ -141,6 +155,8 @@ private:
     void recolor(int row);
     QString resolve(const QString& file) const;
     void runTimerFor(int speed);
+    void startFadeDisplay(int row, int fadeMs);
+    void fadeDisplayTick();
 
     playback::Player& player_;
     show::CueTable& table_;
@@ -168,6 +184,11 @@ private:
     std::vector<char> playing_;
     std::vector<int> rowStops_;
     QTimer watchdog_;
+    // The fade countdown: one tick a second.
+    QTimer fadeDisplay_;
+    int fadeRow_ = -1;
+    int fadeSeconds_ = 0;
+    int fadeCounter_ = 0;
 };
 
 } // namespace tessaly::video

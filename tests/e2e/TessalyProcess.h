@@ -50,8 +50,13 @@ public:
         return proc_.waitForStarted(5000);
     }
     // Sends SIGTERM and waits for the orderly shutdown.
+    // A program that has already ended is left alone (its pid would be 0,
+    // and kill(0) signals the whole process group, the test included).
     bool terminate(int timeoutMs = 10000) {
-        ::kill(static_cast<pid_t>(proc_.processId()), SIGTERM);
+        const auto pid = static_cast<pid_t>(proc_.processId());
+        if (pid <= 0)
+            return true;
+        ::kill(pid, SIGTERM);
         return proc_.waitForFinished(timeoutMs);
     }
     bool waitForExit(int timeoutMs) { return proc_.waitForFinished(timeoutMs); }

@@ -28,8 +28,7 @@ public:
     void resetLineColor(int row) override { colors.erase(row); }
     void recolorLines() override {}
     void setTimeCell(int row, int column, const QString& text) override {
-        if (column == 3)
-            timeCells[row] = text;
+        (column == 3 ? timeCells : countdown)[row] = text;
     }
     void clearTimeCells(int row) override { timeCells.erase(row); }
     void setPlayCaption(const QString&) override {}
@@ -54,7 +53,8 @@ public:
     void timedisplay(int) override {}
 
     std::map<int, int> colors;
-    std::map<int, QString> timeCells;
+    std::map<int, QString> timeCells; // column 3: the position
+    std::map<int, QString> countdown; // column 4: a fade's seconds to go
     QString cueTime;
     int selected = -1;
 };

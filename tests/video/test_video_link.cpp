@@ -1,6 +1,7 @@
 // Video and picture cues against scripted players on real sockets.
 #include <QElapsedTimer>
 
+#include "show/CueTypes.h"
 #include "tests/video/VideoRig.h"
 
 namespace tessaly::video::test {
@@ -19,7 +20,8 @@ TEST_F(VideoLinkTest, StopPointPausesAt299ThenStops) {
     go();
     ASSERT_TRUE(main.waitForCommand("infade"));
     EXPECT_EQ(main.received(), wire("bright100/volume80/size0|0|100|100/speed0/play/infade2000/"));
-    EXPECT_EQ(view.colors[0], kShowingColor);
+    // The cue GO'd is lime while it runs.
+    EXPECT_EQ(view.colors[0], show::LineColor::Lime);
     main.clear();
     main.say("298");
     ASSERT_TRUE(WaitUntil([&] { return link->lastPosition(true) == 298; }, 3000));
@@ -290,6 +292,64 @@ TEST_F(VideoLinkTest, PlayerErrorsAreShownWithThePlayersText) {
     ASSERT_TRUE(WaitUntil([&] { return prompter.asked.size() == 3; }, 3000));
     EXPECT_EQ(prompter.asked[2].title, QStringLiteral("Check Net Video"));
     EXPECT_EQ(prompter.asked[2].text, QStringLiteral("#2 Player reports: Disk"));
+}
+
+TEST_F(VideoLinkTest, AFadeCountsItsSecondsDownInTheTimeColumn) {
+    // A 2.6 s fade out shows 2, then 1, then nothing, and the row is no
+    // longer active.
+    build({{"4", "clip.mp4"}, {"4", "0", "3", {{Col::MixTime, "26"}}}});
+    ScriptedVideoPlayer main;
+    connect(main, MainSlot);
+    arm(0);
+    go();
+    ASSERT_TRUE(main.waitForCommand("infade"));
+    arm(1);
+    go();
+    ASSERT_TRUE(main.waitForCommand("outfade2600"));
+    EXPECT_EQ(link->fadeDisplayRow(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return view.countdown[1] == "2"; }, 3000));
+    table.runtime(1).active = true;
+    ASSERT_TRUE(WaitUntil([&] { return view.countdown[1].isEmpty(); }, 5000));
+    EXPECT_FALSE(table.runtime(1).active);
+    EXPECT_EQ(link->fadeDisplayRow(), -1);
+}
+
+TEST_F(VideoLinkTest, PositionWindowReadsAndMovesTheCurrentCuesPlayer) {
+    // Main cue with an end point; secondary cue to the end of its media.
+    build({{"4", "clip.mp4;0,300"}, {"5", "other.mp4"}});
+    ScriptedVideoPlayer main, second;
+    connect(main, MainSlot);
+    connect(second, SecondarySlot);
+    arm(0);
+    go();
+    main.say("123");
+    ASSERT_TRUE(WaitUntil([&] { return link->positionSeconds(0) == 12.3; }, 3000));
+    EXPECT_EQ(link->lengthSeconds(0), 30.0);
+    main.clear();
+    link->gotoPosition(150);
+    ASSERT_TRUE(main.waitForCommand("goto"));
+    EXPECT_EQ(main.commands().last(), "goto150");
+
+    // The secondary's own reports, and "goto" goes to it while its cue is current.
+    arm(1);
+    go();
+    second.say("40");
+    ASSERT_TRUE(WaitUntil([&] { return link->positionSeconds(1) == 4.0; }, 3000));
+    EXPECT_EQ(link->positionSeconds(0), 12.3);
+    second.clear();
+    link->gotoPosition(70);
+    ASSERT_TRUE(second.waitForCommand("goto"));
+    EXPECT_EQ(second.commands().last(), "goto70");
+    EXPECT_FALSE(link->isVideoCue(5));
+}
+
+TEST_F(VideoLinkTest, RestoreGoesToTheConnectedMainAndSecondaryPlayers) {
+    build({{"4", "clip.mp4"}});
+    ScriptedVideoPlayer main;
+    connect(main, MainSlot);
+    link->restoreWindows(); // no secondary connected: only the main hears it
+    ASSERT_TRUE(main.waitForCommand("restore"));
+    EXPECT_EQ(main.received(), QByteArray("restore") + RS);
 }
 
 } // namespace

@@ -1,0 +1,224 @@
+// A show of video, picture, secondary and network cues on the real tessaly,
+// run by remote commands, with scripted video players connected from
+// outside: every byte they receive, and players that go away mid-show.
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <map>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+
+#include "core/IniFile.h"
+#include "core/Wait.h"
+#include "e2e/RemoteE2E.h"
+#include "e2e/TessalyProcess.h"
+#include "remote/osc/OscPacket.h"
+#include "show/CueRecord.h"
+#include "support/CueFixtures.h"
+#include "support/ScriptedVideoPlayer.h"
+
+using namespace tessaly;
+using namespace tessaly::test;
+using show::Field;
+
+namespace {
+
+constexpr char RS = 30;
+
+// "a/b/c" with each "/" the record separator.
+QByteArray wire(QByteArray s) {
+    s.replace('/', RS);
+    return s;
+}
+
+// A video cue as the editor writes it: full brightness, level 80, the whole
+// screen, normal speed, then the fields given.
+RawRecord videoCue(const QString& description, const QString& fileField, const char* type,
+                   std::map<Field, QString> fields = {}) {
+    show::CueRecord r;
+    const QByteArray plain = RawRecord::sound("", "").b;
+    std::copy(plain.begin(), plain.end(), r.bytes().begin());
+    std::map<Field, QString> all = {
+        {Field::Description, description},
+        {Field::FileName, fileField},
+        {Field::CueType, QString::fromLatin1(type)},
+        {Field::CueAction, "0"},
+        {Field::EndLeftLevel, "100"},
+        {Field::EndRightLevel, "80"},
+        {Field::MixTime, "20"},
+        {Field::VideoTop, "0"},
+        {Field::VideoLeft, "0"},
+        {Field::VideoBottom, "100"},
+        {Field::VideoRight, "100"},
+        {Field::Speed, "0"},
+        {Field::NetVideoPorts, "1"},
+    };
+    for (const auto& [f, v] : fields)
+        all[f] = v;
+    for (const auto& [f, v] : all) {
+        if (show::fieldDef(f).type == show::FieldType::Text)
+            r.setText(f, v);
+        else
+            r.setInteger(f, v.toInt());
+    }
+    RawRecord out;
+    out.b = QByteArray(reinterpret_cast<const char*>(r.bytes().data()), show::kRecordSize);
+    return out;
+}
+
+class VideoShow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        for (const char* name : {"clip.mp4", "still.png", "Été clip.mp4"}) {
+            QFile f(dir.filePath(QString::fromUtf8(name)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("stand-in media");
+        }
+        cue = dir.filePath("show.cue");
+        ini = dir.filePath("tessaly.ini");
+        ASSERT_TRUE(writeFile(
+            cue,
+            joinRecords({videoCue("Q1-Clip", "clip.mp4;0,300", "4"),
+                         videoCue("Q2-Still", "still.png;0", "5"),
+                         videoCue("Q3-Net", "Été clip.mp4;0", "8", {{Field::NetVideoPorts, "5"}}),
+                         videoCue("Q4-Fade", "0", "4",
+                                  {{Field::CueAction, "3"}, {Field::MixTime, "10"}})})));
+        listenPort = freeUdpPort();
+        ASSERT_TRUE(client.bind(QHostAddress::LocalHost, 0));
+        IniFile settings(ini);
+        const QString s = QStringLiteral("Settings");
+        settings.writeInteger(s, "OSCListen", listenPort);
+        settings.writeInteger(s, "NetPort", 0); // every video server on a free port
+        settings.writeInteger(s, "NetVideo", 0);
+        settings.writeString(s, "SecondVideo", "NET");
+        settings.writeString(s, "VideoPlayer", "NONE"); // the scripted players stand in
+        settings.writeInteger(s, "VideoPlayerWaitMs", 60000);
+        settings.writeInteger(s, "Logging", 1);
+        ASSERT_TRUE(settings.save());
+        program = std::make_unique<TessalyProcess>(
+            QStringList{"--batch", "--audio", "null", "--settings", ini, cue});
+        ASSERT_TRUE(program->start());
+        // The show is open once its first cue has been armed; the servers
+        // name their ports once they listen.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const QString text = log();
+                return text.contains("Parsing Cue 1") &&
+                       text.contains("for the network video player 4");
+            },
+            15000))
+            << program->stderrText().toStdString();
+        for (const char* player : {"main video player", "secondary video player",
+                                   "network video player 1", "network video player 3"})
+            ports[player] = portOf(player);
+        ASSERT_NE(ports["main video player"], 0) << log().toStdString();
+    }
+    void TearDown() override {
+        if (program)
+            program->terminate(20000);
+    }
+    QString log() const { return QString::fromUtf8(readFile(dir.filePath("LogFile.txt"))); }
+    quint16 portOf(const QString& player) const {
+        const QRegularExpression line(QStringLiteral("Video port (\\d+) for the ") + player +
+                                      "\\b");
+        const auto m = line.match(log());
+        return m.hasMatch() ? static_cast<quint16>(m.captured(1).toUInt()) : 0;
+    }
+    // A player that acknowledges every open at once.
+    bool join(ScriptedVideoPlayer& p, const QString& player, const QByteArray& ack) {
+        p.answer("open", ack);
+        p.answer("xopen", ack);
+        if (!p.connectTo(ports[player]))
+            return false;
+        return WaitUntil([&] { return log().contains(player + " connected"); }, 5000);
+    }
+    void remote(const QString& command) {
+        remote::TOSCMessage m(QStringLiteral("/vxsound"));
+        m.AddString(command);
+        client.writeDatagram(m.ToOSCBytes(), QHostAddress::LocalHost, listenPort);
+    }
+    QByteArray path(const char* name) const {
+        return dir.filePath(QString::fromUtf8(name)).toUtf8();
+    }
+
+    QTemporaryDir dir;
+    QString cue, ini;
+    quint16 listenPort = 0;
+    QUdpSocket client;
+    std::map<QString, quint16> ports;
+    std::unique_ptr<TessalyProcess> program;
+};
+
+TEST_F(VideoShow, EveryPlayerGetsItsCommandsByteForByte) {
+    ScriptedVideoPlayer main, second, net1, net3;
+    ASSERT_TRUE(join(main, "main video player", wire("open/")));
+    ASSERT_TRUE(join(second, "secondary video player", wire("open/")));
+    ASSERT_TRUE(join(net1, "network video player 1", wire("open/\r\n")));
+    ASSERT_TRUE(join(net3, "network video player 3", "open\r"));
+
+    // The main video: opened and positioned when selected, the play message
+    // on GO, paused at 29.9 s and then stopped (its only stop point).
+    remote("play 1");
+    ASSERT_TRUE(main.waitForCommand("infade"));
+    EXPECT_EQ(main.received(), "open" + path("clip.mp4") + RS +
+                                   wire("goto0/bright100/volume80/size0|0|100|100/speed0/play/"
+                                        "infade2000/"));
+    main.clear();
+    main.say("150");
+    main.say("299");
+    ASSERT_TRUE(main.waitForCommand("stop"));
+    EXPECT_EQ(main.received(), wire("pause/stop/"));
+
+    // The picture goes to the secondary player alone.
+    remote("play 2");
+    ASSERT_TRUE(second.waitForCommand("infade"));
+    EXPECT_TRUE(second.received().startsWith("open" + path("still.png") + RS))
+        << second.received().toStdString() << log().toStdString();
+    EXPECT_TRUE(second.hasCommand("play"));
+    EXPECT_FALSE(main.hasCommand("open"));
+    second.say("pict");
+
+    // The network cue goes to players 1 and 3 (mask 5), its path as UTF-8;
+    // each acknowledges the open in its own way.
+    remote("play 3");
+    ASSERT_TRUE(net1.waitForCommand("play"));
+    ASSERT_TRUE(net3.waitForCommand("play"));
+    EXPECT_TRUE(net1.received().startsWith("open" + path("Été clip.mp4") + RS))
+        << net1.received().toStdString();
+    EXPECT_EQ(net1.commands(), net3.commands());
+    EXPECT_EQ(std::count_if(second.commands().begin(), second.commands().end(),
+                            [](const QByteArray& c) { return c.startsWith("open"); }),
+              1);
+}
+
+TEST_F(VideoShow, APlayerThatGoesAwayAndComesBackCarriesOnTheShow) {
+    {
+        ScriptedVideoPlayer first;
+        ASSERT_TRUE(join(first, "main video player", wire("open/")));
+        remote("play 1");
+        ASSERT_TRUE(first.waitForCommand("infade"));
+        first.say("120");
+        first.disconnect(); // the player crashed mid-cue
+    }
+    ASSERT_TRUE(WaitUntil([&] { return log().contains("The main video player went away"); }, 5000));
+    // A player started again takes its place; the fade cue reaches it.
+    ScriptedVideoPlayer again;
+    ASSERT_TRUE(again.connectTo(ports["main video player"]));
+    ASSERT_TRUE(WaitUntil([&] { return log().count("main video player connected") >= 2; }, 5000));
+    remote("play 4");
+    ASSERT_TRUE(again.waitForCommand("outfade"));
+    EXPECT_EQ(again.received(), wire("outfade1000/"));
+    again.say("done");
+    // The show goes on: the first cue again, opened anew on the new player,
+    // which does not answer; the program is ended while it waits for that.
+    remote("play 1");
+    ASSERT_TRUE(again.waitForCommand("open"));
+    EXPECT_TRUE(again.hasCommand("open" + path("clip.mp4")));
+    ASSERT_TRUE(program->terminate(20000));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << program->stderrText().toStdString();
+    // Its last words to the player, even from inside the wait for the open.
+    EXPECT_TRUE(again.waitForCommand("close", 3000)) << again.received().toStdString();
+}
+
+} // namespace
