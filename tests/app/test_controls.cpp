@@ -41,6 +41,7 @@
 #include "support/FreePorts.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedPrompter.h"
+#include "support/ShowWindow.h"
 
 using namespace tessaly;
 
@@ -255,46 +256,10 @@ TEST(ShowTimer, ClockMenuCommands) {
 // --- Through the real window ----------------------------------------------------
 
 // A folder with a tone and a cue file of `count` Sound cues.
-struct ShowFolder {
-    QTemporaryDir dir;
-    QString cue;
-    ShowFolder(int count, const QByteArray& advance = "0", double seconds = 3) {
-        audio::WavData tone;
-        tone.channels = 2;
-        tone.sampleRate = 44100;
-        tone.samples.assign(static_cast<size_t>(2 * 44100 * seconds), 0.25f);
-        EXPECT_TRUE(audio::writeWav(dir.filePath("a.wav").toStdString(), tone));
-        std::vector<test::RawRecord> records;
-        for (int i = 0; i < count; ++i)
-            records.push_back(
-                test::RawRecord::sound(QByteArray("Cue ") + QByteArray::number(i + 1), "a.wav")
-                    .text(303, advance));
-        cue = dir.filePath("show.cue");
-        EXPECT_TRUE(test::writeFile(cue, test::joinRecords(records)));
-    }
-    QString path(const char* name) const { return dir.filePath(name); }
-};
+using test::ShowFolder;
 
-struct Window {
-    AppSettings settings;
-    CommandLine cl;
-    std::unique_ptr<MainWindow> w;
-    Window(const ShowFolder& folder, int runMode = 0, bool withShow = true) {
-        settings.runMode = runMode;
-        test::onFreePorts(settings);
-        if (withShow)
-            cl.cueFile = folder.cue;
-        cl.audio = "wav:" + folder.path("capture.wav") + ",2";
-        w = std::make_unique<MainWindow>(settings, cl, folder.path("t.ini"));
-        QSignalSpy spy(w.get(), &MainWindow::firstActivationDone);
-        w->show();
-        EXPECT_TRUE(WaitUntil([&] { return spy.count() > 0; }, 5000));
-    }
-    ~Window() {
-        if (w)
-            w->close();
-    }
-    const show::CueTable& table() { return w->currentShow().table(); }
+struct Window : test::ShowWindow {
+    using ShowWindow::ShowWindow;
     bool anythingPlaying() {
         for (int r = 0; r < table().rowCount(); ++r) {
             const show::RowRuntime& rt = table().runtime(r);

@@ -36,48 +36,17 @@
 #include "support/FreePorts.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedPrompter.h"
+#include "support/ShowWindow.h"
 
 using namespace tessaly;
 
 namespace {
 
 // A folder with a tone and a show of `count` Sound cues.
-struct ShowFolder {
-    QTemporaryDir dir;
-    QString cue;
-    explicit ShowFolder(int count) {
-        audio::WavData tone;
-        tone.channels = 2;
-        tone.sampleRate = 44100;
-        tone.samples.assign(2 * 4410, 0.25f);
-        EXPECT_TRUE(audio::writeWav(dir.filePath("a.wav").toStdString(), tone));
-        std::vector<test::RawRecord> records;
-        for (int i = 0; i < count; ++i)
-            records.push_back(test::RawRecord::sound("Cue " + QByteArray::number(i + 1), "a.wav"));
-        cue = dir.filePath("show.cue");
-        EXPECT_TRUE(test::writeFile(cue, test::joinRecords(records)));
-    }
-    QString path(const QString& name) const { return dir.filePath(name); }
-};
+using test::ShowFolder;
 
-struct Window {
-    AppSettings settings;
-    CommandLine cl;
-    std::unique_ptr<MainWindow> w;
-    explicit Window(const ShowFolder& folder) {
-        test::onFreePorts(settings);
-        cl.cueFile = folder.cue;
-        cl.audio = "wav:" + folder.path("capture.wav") + ",2";
-        w = std::make_unique<MainWindow>(settings, cl, folder.path("t.ini"));
-        QSignalSpy spy(w.get(), &MainWindow::firstActivationDone);
-        w->show();
-        EXPECT_TRUE(WaitUntil([&] { return spy.count() > 0; }, 5000));
-    }
-    ~Window() {
-        if (w)
-            w->close();
-    }
-    const show::CueTable& table() { return w->currentShow().table(); }
+struct Window : test::ShowWindow {
+    using ShowWindow::ShowWindow;
     // The Defaults dialog, filled and shown as "Set Defaults" shows it.
     editor::DefaultsDialog& defaults() {
         editor::DefaultsDialog& d = w->defaults()->dialog();
