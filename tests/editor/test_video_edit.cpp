@@ -77,7 +77,17 @@ protected:
     // Runs the dialog; `act` runs once it is showing.
     VideoEditOutcome run(const std::function<void(VideoEditDialog&)>& act) {
         VideoEditDialog dialog(VideoEditMode::Timing);
-        QTimer::singleShot(300, &dialog, [&] { act(dialog); });
+        // Acts once the dialog is up: opening the video runs the event loop
+        // before that, and a click there would come before the dialog exists.
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
+            if (!dialog.isVisible())
+                return;
+            poll.stop();
+            act(dialog);
+        });
+        poll.start();
         return dialog.runFor(fields);
     }
     template <typename T> static T* child(VideoEditDialog& d, const char* name) {
