@@ -2,6 +2,8 @@
 // what they say, the watchdog, and the operator's controls on video cues.
 #include "video/VideoLink.h"
 
+#include <utility>
+
 #include "core/Helpers.h"
 #include "core/Log.h"
 #include "core/Prompter.h"
@@ -30,6 +32,7 @@ VideoLink::VideoLink(playback::Player& player, show::CueTable& table, playback::
     });
     connect(&servers_, &PlayerServers::messageReceived, this, &VideoLink::onMessage);
     connect(&servers_, &PlayerServers::playerDisconnected, this, &VideoLink::onDisconnected);
+    connect(&servers_, &PlayerServers::playerConnected, this, &VideoLink::onConnected);
 }
 
 VideoLink::~VideoLink() = default;
@@ -177,6 +180,27 @@ void VideoLink::onMessage(int slot, const QString& message) {
 void VideoLink::onDisconnected(int slot) {
     // Waits for this player's acknowledgement look at the connection and end now.
     Log(QStringLiteral("The ") + slotName(slot) + QStringLiteral(" went away"));
+}
+
+// A player started with the show connects a moment after the first cue was
+// armed: it is given that cue's media, so that the first GO shows it.
+void VideoLink::onConnected(int slot) {
+    if (slot != MainSlot && slot != SecondarySlot)
+        return;
+    Side& side = slot == MainSlot ? main_ : second_;
+    const QStringList unsent = std::exchange(side.unsent, {});
+    for (const QString& msg : unsent) {
+        if (slot == MainSlot)
+            SendHostMsg(msg);
+        else
+            SendSlaveMsg(msg);
+    }
+}
+
+void VideoLink::prepare(Side& side, const QString& msg) {
+    SendMsg(msg);
+    if (!servers_.connected(side.secondary ? SecondarySlot : MainSlot))
+        side.unsent << msg;
 }
 
 void VideoLink::HandlePlayerResponse(const QString& s) {
@@ -363,6 +387,8 @@ bool VideoLink::GetVHandle() {
 
 void VideoLink::leaveShow() {
     watchdog_.stop();
+    main_.unsent.clear();
+    second_.unsent.clear();
     if (servers_.connected(SecondarySlot))
         SendSlaveMsg(QStringLiteral("close"));
     if (servers_.connected(MainSlot))

@@ -9,6 +9,7 @@
 #include <functional>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <vector>
 
@@ -122,6 +123,9 @@ private:
         int lastPos = 0;
         int lastResumed = -1;
         int doneColor = kMainDoneColor;
+        // The preparation of the cue last armed on this side ("open",
+        // "goto") when no player was there to take it: sent once one connects.
+        QStringList unsent;
     };
     Side& sideOf(int row);
     Side& sideOfType(const QString& type) { return type == QLatin1String("5") ? second_ : main_; }
@@ -134,6 +138,9 @@ private:
     void sendTo(int slot, const QByteArray& bytes, const QString& logPrefix, const QString& msg);
     void onMessage(int slot, const QString& message);
     void onDisconnected(int slot);
+    void onConnected(int slot);
+    // SendMsg for the preparation of a cue: remembered when no player takes it.
+    void prepare(Side& side, const QString& msg);
     void handleSideMessage(Side& side, const QString& s);
     void positionReport(Side& side, int p);
     void LoadedVPlay(int mrow);

@@ -97,10 +97,10 @@ protected:
 
 TEST_F(VideoSetup, PauseResumeAndCloseReachThePlayerShowingTheCue) {
     open({videoCue("clip.mp4;0,20")});
-    // The cue armed again now that the player is there, then GO.
-    w->selectRow(0);
+    // The player came after the cue was armed; the operator's GO shows it.
     QTest::keyClick(w->cueList(), Qt::Key_Return);
     ASSERT_TRUE(player.waitForCommand("play"));
+    EXPECT_TRUE(player.commands().value(0).startsWith("open")) << player.received().toStdString();
     player.clear();
 
     int step = 0;
