@@ -64,7 +64,7 @@ bool VideoLink::ParseDVD(int row) {
     const QString verb = crossFade_ ? QStringLiteral("xopen") : QStringLiteral("open");
     const FileField field = splitFileField(table_.cell(Col::FileName, row));
     if (!network)
-        side.unsent.clear(); // this cue's preparation replaces an earlier one
+        side.prepared.clear(); // this cue's preparation replaces an earlier one
 
     if (field.live) {
         prepare(side, QStringLiteral("livefeed"));

@@ -2,8 +2,6 @@
 // what they say, the watchdog, and the operator's controls on video cues.
 #include "video/VideoLink.h"
 
-#include <utility>
-
 #include "core/Helpers.h"
 #include "core/Log.h"
 #include "core/Prompter.h"
@@ -182,14 +180,15 @@ void VideoLink::onDisconnected(int slot) {
     Log(QStringLiteral("The ") + slotName(slot) + QStringLiteral(" went away"));
 }
 
-// A player started with the show connects a moment after the first cue was
-// armed: it is given that cue's media, so that the first GO shows it.
+// A player that comes after the cue was armed (started with the show, or
+// restarted after it went away) is given that cue's media, so that the next
+// GO shows it. A second connection beside a working player gets nothing: the
+// commands still go to the first.
 void VideoLink::onConnected(int slot) {
-    if (slot != MainSlot && slot != SecondarySlot)
+    if ((slot != MainSlot && slot != SecondarySlot) || servers_.connectionCount(slot) != 1)
         return;
-    Side& side = slot == MainSlot ? main_ : second_;
-    const QStringList unsent = std::exchange(side.unsent, {});
-    for (const QString& msg : unsent) {
+    const Side& side = slot == MainSlot ? main_ : second_;
+    for (const QString& msg : side.prepared) {
         if (slot == MainSlot)
             SendHostMsg(msg);
         else
@@ -199,8 +198,7 @@ void VideoLink::onConnected(int slot) {
 
 void VideoLink::prepare(Side& side, const QString& msg) {
     SendMsg(msg);
-    if (!servers_.connected(side.secondary ? SecondarySlot : MainSlot))
-        side.unsent << msg;
+    side.prepared << msg;
 }
 
 void VideoLink::HandlePlayerResponse(const QString& s) {
@@ -387,8 +385,8 @@ bool VideoLink::GetVHandle() {
 
 void VideoLink::leaveShow() {
     watchdog_.stop();
-    main_.unsent.clear();
-    second_.unsent.clear();
+    main_.prepared.clear();
+    second_.prepared.clear();
     if (servers_.connected(SecondarySlot))
         SendSlaveMsg(QStringLiteral("close"));
     if (servers_.connected(MainSlot))

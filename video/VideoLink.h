@@ -124,8 +124,9 @@ private:
         int lastResumed = -1;
         int doneColor = kMainDoneColor;
         // The preparation of the cue last armed on this side ("open",
-        // "goto") when no player was there to take it: sent once one connects.
-        QStringList unsent;
+        // "goto"): a player that comes later (started with the show, or
+        // restarted) is given it.
+        QStringList prepared;
     };
     Side& sideOf(int row);
     Side& sideOfType(const QString& type) { return type == QLatin1String("5") ? second_ : main_; }
@@ -139,7 +140,7 @@ private:
     void onMessage(int slot, const QString& message);
     void onDisconnected(int slot);
     void onConnected(int slot);
-    // SendMsg for the preparation of a cue: remembered when no player takes it.
+    // SendMsg for the preparation of a cue, remembered for a later player.
     void prepare(Side& side, const QString& msg);
     void handleSideMessage(Side& side, const QString& s);
     void positionReport(Side& side, int p);

@@ -1,7 +1,10 @@
 // The whole video chain as an operator runs it: the real tessaly on a
 // virtual X display starts the real lumenview built beside it, and a remote
 // GOes through a show of two movies and a picture; what the audience would
-// see is read back from the screen at each step.
+// see is read back from the screen at each step, also after the player was
+// killed and restarted from the menu.
+#include <csignal>
+#include <QRegularExpression>
 #include <QUdpSocket>
 
 #include "e2e/TessalyProcess.h"
@@ -28,6 +31,27 @@ RawRecord videoCue(const QByteArray& description, const QByteArray& field) {
 QStringList lavfi(const char* source) {
     return {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
             QString::fromLatin1(source)};
+}
+
+// The process of the player tessaly started, found by the command line
+// its log names ("Started <program> --port N").
+qint64 startedPlayer(const QString& log) {
+    static const QRegularExpression started(QStringLiteral("Started (\\S+) --port (\\d+)"));
+    QRegularExpressionMatch m;
+    for (auto it = started.globalMatch(log); it.hasNext();)
+        m = it.next();
+    if (!m.hasMatch())
+        return -1;
+    const QByteArray wanted =
+        m.captured(1).toUtf8() + '\0' + "--port" + '\0' + m.captured(2).toUtf8() + '\0';
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (number && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll() == wanted)
+            return pid;
+    }
+    return -1;
 }
 
 TEST(LumenviewShow, GoThroughTwoMoviesAndAPictureOnThePlayerTessalyStarts) {
@@ -97,23 +121,52 @@ TEST(LumenviewShow, GoThroughTwoMoviesAndAPictureOnThePlayerTessalyStarts) {
         m.AddString(QString::fromLatin1(command));
         remote.writeDatagram(m.ToOSCBytes(), QHostAddress::LocalHost, oscPort);
     };
-    struct Step {
-        const char* command;
-        Rgb shown;
-        const char* what;
+    // What the audience sees: the colour at two points outside the operator's window.
+    const auto shows = [&](Rgb wanted) {
+        if (!waitForScreenColour(x, px, py, wanted, 15000, idle, &seen))
+            return ::testing::AssertionFailure() << "seen " << seen << "\n" << log().toStdString();
+        if (!waitForScreenColour(x, 50, 95, wanted, 2000, idle, &seen))
+            return ::testing::AssertionFailure() << "at the bottom: " << seen;
+        return ::testing::AssertionSuccess();
     };
-    const Step steps[] = {{"play", kRed, "the first movie"},
-                          {"play", kBlue, "the second movie"},
-                          {"play", kGreen, "the picture"},
-                          {"stop", kBlack, "stopped"}};
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        send(step.command);
-        EXPECT_TRUE(waitForScreenColour(x, px, py, step.shown, 15000, idle, &seen))
-            << "seen " << seen << "\n"
-            << log().toStdString();
-        EXPECT_TRUE(waitForScreenColour(x, 50, 95, step.shown, 2000, idle, &seen)) << seen;
-    }
+    send("play");
+    EXPECT_TRUE(shows(kRed)) << "the first movie";
+    send("play");
+    EXPECT_TRUE(shows(kBlue)) << "the second movie";
+
+    // The player dies mid-show; the operator restarts it with Options >
+    // "Reset Main Video" and GOes from the keyboard: the picture armed
+    // before the player died is shown.
+    const qint64 pid = startedPlayer(log());
+    ASSERT_GT(pid, 0) << log().toStdString();
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    ASSERT_TRUE(tessaly.waitFor(
+        [&] { return log().contains(QStringLiteral("main video player disconnected")); }, 10000));
+    QString windows;
+    ASSERT_EQ(x.xdotool({"search", "--name", "Tessaly Premium Plus - using"}, &windows), 0);
+    const QString window = windows.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
+    ASSERT_EQ(x.xdotool({"windowfocus", "--sync", window}), 0);
+    // From the bottom of the Options menu: the two MIDI ports, Play Button
+    // Sync, Reset Second Video, Reset Main Video.
+    x.xdotool({"key", "alt+o"});
+    QThread::msleep(500);
+    x.xdotool({"key", "--delay", "150", "Up", "Up", "Up", "Up", "Up", "Return"});
+    ASSERT_TRUE(
+        tessaly.waitFor([&] { return log().count(QStringLiteral("Started ")) >= 2; }, 10000))
+        << "Reset Main Video was not chosen\n"
+        << log().toStdString();
+    ASSERT_TRUE(tessaly.waitFor(
+        [&] { return log().count(QStringLiteral("main video player connected")) >= 2; }, 30000))
+        << log().toStdString();
+    EXPECT_TRUE(tessaly.stderrText().contains(QStringLiteral("Video player is being Reset.")));
+    ASSERT_EQ(x.xdotool({"search", "--sync", "--name", "^Tessaly Video$"}), 0);
+    EXPECT_TRUE(shows(kBlack)) << "the restarted player";
+    ASSERT_EQ(x.xdotool({"windowfocus", "--sync", window}), 0);
+    x.xdotool({"key", "Return"});
+    EXPECT_TRUE(shows(kGreen)) << "the picture after the restart";
+
+    send("stop");
+    EXPECT_TRUE(shows(kBlack)) << "stopped";
 
     // Leaving the program closes the player it started.
     ASSERT_TRUE(tessaly.terminate(20000));

@@ -1,6 +1,6 @@
-// A player that connects after the first cue was armed (tessaly starts it
-// when the show is read, and it takes a moment to come up): it is given that
-// cue's media, so that the operator's first GO shows it.
+// A player that connects after a cue was armed (tessaly starts it when the
+// show is read and it takes a moment to come up; or it was restarted): it is
+// given that cue's media, so that the operator's next GO shows it.
 #include "tests/video/VideoRig.h"
 
 namespace tessaly::video::test {
@@ -29,25 +29,32 @@ TEST_F(LatePlayer, GetsTheMediaOfTheCueArmedBeforeItCame) {
     EXPECT_FALSE(main.hasCommand("open"));
 }
 
-TEST_F(LatePlayer, APlayerThatWasThereGetsNothingTwiceAndALeftShowNothingLate) {
+TEST_F(LatePlayer, ARestartedPlayerGetsTheArmedCueASecondConnectionNothing) {
     build({{"4", "clip.mp4;0,50"}});
     ScriptedVideoPlayer main;
     connect(main, MainSlot);
     arm(0);
     ASSERT_TRUE(main.waitForCommand("open"));
-    // A second player on the same port (a restarted one while the first
-    // lingers) is not sent the cue again.
+    // A second player on the same port while the first works: nothing is
+    // sent again, to either.
     ScriptedVideoPlayer another;
     connect(another, MainSlot);
     Wait(300);
     EXPECT_TRUE(another.received().isEmpty());
+    EXPECT_EQ(main.received().count("open"), 1);
 
-    // Armed with no player, then the show is left: a player coming later
-    // gets nothing of the old show.
+    // Both gone, a restarted player comes: it is given the armed cue.
     main.disconnect();
     another.disconnect();
     ASSERT_TRUE(WaitUntil([&] { return !servers.connected(MainSlot); }, 3000));
-    arm(0);
+    ScriptedVideoPlayer restarted;
+    connect(restarted, MainSlot);
+    ASSERT_TRUE(restarted.waitForCommand("goto"));
+    EXPECT_EQ(restarted.received(), "open" + path("clip.mp4").toUtf8() + RS + "goto0" + RS);
+
+    // After the show is left, a player coming later gets nothing of it.
+    restarted.disconnect();
+    ASSERT_TRUE(WaitUntil([&] { return !servers.connected(MainSlot); }, 3000));
     link->leaveShow();
     ScriptedVideoPlayer late;
     connect(late, MainSlot);
