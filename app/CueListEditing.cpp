@@ -4,6 +4,7 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,7 +19,9 @@
 
 #include "app/AppSettings.h"
 #include "app/MainWindow.h"
+#include "app/VideoSubsystem.h"
 #include "audio/sources/FileSource.h"
+#include "audio/sources/MediaDuration.h"
 #include "core/Helpers.h"
 #include "core/IniFile.h"
 #include "core/Log.h"
@@ -29,6 +32,7 @@
 #include "playback/FileTypes.h"
 #include "playback/Player.h"
 #include "playback/SoundLoader.h"
+#include "video/VideoLink.h"
 
 namespace tessaly {
 
@@ -78,7 +82,8 @@ public:
             return -1;
         const std::unique_ptr<audio::Source> src = playback::openForFacts(path);
         if (!src || src->lengthFrames() < 0)
-            return -1;
+            return audio::mediaDurationSeconds(
+                QFile::encodeName(path).toStdString()); // a silent video
         return static_cast<double>(src->lengthFrames()) / audio::kEngineRate;
     }
     bool parseMidi(const QString& command) override {
@@ -94,6 +99,19 @@ public:
             return true;
         return p->links().mixer->ParseMutes(command);
     }
+    // The video cue loaded on the player that "pause", "resume" and "stop"
+    // of the video edit dialog reach: the secondary for a secondary cue.
+    QString loadedVideoFile() const override {
+        const video::VideoLink* link = videoLink();
+        const playback::Player* p = window_.services().player.get();
+        if (!link || !p)
+            return {};
+        return link->fileOf(p->state().videoType != 5);
+    }
+    void sendVideoCommand(const QString& command) override {
+        if (video::VideoLink* link = videoLink())
+            link->SendMsg(command);
+    }
     bool nextAddRequest(editor::EditRequest& request) override {
         request = editing_.addRequest();
         return true;
@@ -104,6 +122,10 @@ public:
     void editorClosed() override { editing_.armSelectedLater(); }
 
 private:
+    video::VideoLink* videoLink() const {
+        VideoSubsystem* v = window_.subsystem<VideoSubsystem>();
+        return v ? v->link() : nullptr;
+    }
     MainWindow& window_;
     CueListEditing& editing_;
 };

@@ -62,6 +62,10 @@ public:
     virtual void editorClosed() {}
     // Two cues are about to swap places in the file (move up or down).
     virtual void rowsWillMove() {}
+    // The video player link: the file open on the main video player (empty
+    // when none) and a command to the player of the current video cue.
+    virtual QString loadedVideoFile() const { return {}; }
+    virtual void sendVideoCommand(const QString& /*command*/) {}
 };
 
 // Settings of the Defaults dialog and the options menus the dialog follows.

@@ -179,6 +179,13 @@ void MediaSlot::seek(double seconds) {
     command({"seek", to.constData(), "absolute+exact"});
 }
 
+void MediaSlot::stepFrame() {
+    if (!hasMedia_ || picture_)
+        return;
+    paused_ = true;
+    command({"frame-step"});
+}
+
 void MediaSlot::setVolume(double percent) {
     setDouble("volume", std::clamp(percent, 0.0, 100.0));
 }
@@ -235,13 +242,13 @@ void MediaSlot::releaseRendering() {
     }
 }
 
-void MediaSlot::render(unsigned framebuffer, int width, int height) {
+void MediaSlot::render(unsigned framebuffer, int width, int height, bool flipY) {
     if (!render_)
         return;
     // Frames are fetched even when nobody sees them, so that playback keeps time.
     const bool frame = mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME;
     mpv_opengl_fbo fbo{static_cast<int>(framebuffer), width, height, 0};
-    int flip = 0;
+    int flip = flipY ? 1 : 0;
     mpv_render_param params[]{{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
                               {MPV_RENDER_PARAM_FLIP_Y, &flip},
                               {MPV_RENDER_PARAM_INVALID, nullptr}};

@@ -35,6 +35,8 @@ public:
     // Unloads the media; the slot draws nothing until the next open.
     void stop();
     void seek(double seconds);
+    // One frame forward; the media stays paused.
+    void stepFrame();
     void setVolume(double percent); // 0..100
     void setSpeed(double factor);   // 1 = normal
     // Plays from `from` to `to` seconds over and over; to <= from loops the
@@ -53,7 +55,8 @@ public:
     // Rendering, with the window's context current.
     void initializeRendering(QOpenGLContext* context);
     void releaseRendering();
-    void render(unsigned framebuffer, int width, int height);
+    // flipY: the framebuffer counts rows from the bottom (a window's own).
+    void render(unsigned framebuffer, int width, int height, bool flipY = false);
     bool hasRenderedFrame() const { return framesRendered_ > 0; }
 
     static bool isPictureFile(const QString& path);

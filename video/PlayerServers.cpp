@@ -55,6 +55,10 @@ bool PlayerServers::connected(int slot) const {
     return !ports_[static_cast<std::size_t>(slot)].connections.empty();
 }
 
+int PlayerServers::connectionCount(int slot) const {
+    return static_cast<int>(ports_[static_cast<std::size_t>(slot)].connections.size());
+}
+
 void PlayerServers::accept(int slot) {
     Port& p = ports_[static_cast<std::size_t>(slot)];
     while (QTcpSocket* s = p.server->nextPendingConnection()) {

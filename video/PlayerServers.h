@@ -41,6 +41,7 @@ public:
     bool isListening(int slot) const;
     quint16 port(int slot) const;
     bool connected(int slot) const;
+    int connectionCount(int slot) const;
     // Sends to the slot's first connection; false when there is none.
     bool send(int slot, const QByteArray& bytes);
     void closeAll();

@@ -65,9 +65,11 @@ bool VideoLink::ParseDVD(int row) {
         side.loop = table_.cell(Col::LoopMode, row).trimmed() == QLatin1String("1");
     const QString verb = crossFade_ ? QStringLiteral("xopen") : QStringLiteral("open");
     const FileField field = splitFileField(table_.cell(Col::FileName, row));
+    if (!network)
+        side.prepared.clear(); // this cue's preparation replaces an earlier one
 
     if (field.live) {
-        SendMsg(QStringLiteral("livefeed"));
+        prepare(side, QStringLiteral("livefeed"));
         live_ = true;
         side.file = QStringLiteral("LIVE");
         side.opened = false;
@@ -111,7 +113,7 @@ bool VideoLink::ParseDVD(int row) {
         side.paused = false;
         if (table_.isRow(side.prevRow))
             playing(side.prevRow) = false;
-        SendMsg(verb + (web ? field.file : path));
+        prepare(side, verb + (web ? field.file : path));
         const int slot = side.secondary ? SecondarySlot : MainSlot;
         if (!WaitUntil([this, &side, slot] { return side.opened || !servers_.connected(slot); },
                        times_.openWaitMs))
@@ -138,7 +140,7 @@ bool VideoLink::ParseDVD(int row) {
             if (network)
                 SendNetVideo(go, maskOf(row));
             else
-                SendMsg(go);
+                prepare(side, go);
         }
         side.stops = p.stops;
         side.end = p.end;

@@ -35,6 +35,7 @@ VideoLink::VideoLink(playback::Player& player, show::CueTable& table, playback::
     connect(&fadeDisplay_, &QTimer::timeout, this, &VideoLink::fadeDisplayTick);
     connect(&servers_, &PlayerServers::messageReceived, this, &VideoLink::onMessage);
     connect(&servers_, &PlayerServers::playerDisconnected, this, &VideoLink::onDisconnected);
+    connect(&servers_, &PlayerServers::playerConnected, this, &VideoLink::onConnected);
 }
 
 VideoLink::~VideoLink() = default;
@@ -237,6 +238,27 @@ void VideoLink::onDisconnected(int slot) {
     Log(QStringLiteral("The ") + slotName(slot) + QStringLiteral(" went away"));
 }
 
+// A player that comes after the cue was armed (started with the show, or
+// restarted after it went away) is given that cue's media, so that the next
+// GO shows it. A second connection beside a working player gets nothing: the
+// commands still go to the first.
+void VideoLink::onConnected(int slot) {
+    if ((slot != MainSlot && slot != SecondarySlot) || servers_.connectionCount(slot) != 1)
+        return;
+    const Side& side = slot == MainSlot ? main_ : second_;
+    for (const QString& msg : side.prepared) {
+        if (slot == MainSlot)
+            SendHostMsg(msg);
+        else
+            SendSlaveMsg(msg);
+    }
+}
+
+void VideoLink::prepare(Side& side, const QString& msg) {
+    SendMsg(msg);
+    side.prepared << msg;
+}
+
 void VideoLink::HandlePlayerResponse(const QString& s) {
     ok_ = false;
     if (logLevel() > 0)
@@ -421,6 +443,8 @@ bool VideoLink::GetVHandle() {
 
 void VideoLink::leaveShow() {
     watchdog_.stop();
+    main_.prepared.clear();
+    second_.prepared.clear();
     if (servers_.connected(SecondarySlot))
         SendSlaveMsg(QStringLiteral("close"));
     if (servers_.connected(MainSlot))

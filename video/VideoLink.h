@@ -9,6 +9,7 @@
 #include <functional>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <vector>
 
@@ -133,6 +134,10 @@ private:
         int lastResumed = -1;
         int doneColor = kMainDoneColor;
         double fileSeconds = 0; // the media's own length, read when it is opened
+        // The preparation of the cue last armed on this side ("open",
+        // "goto"): a player that comes later (started with the show, or
+        // restarted) is given it.
+        QStringList prepared;
     };
     Side& sideOf(int row);
     Side& sideOfType(const QString& type) { return type == QLatin1String("5") ? second_ : main_; }
@@ -148,6 +153,9 @@ private:
     void sendTo(int slot, const QByteArray& bytes, const QString& logPrefix, const QString& msg);
     void onMessage(int slot, const QString& message);
     void onDisconnected(int slot);
+    void onConnected(int slot);
+    // SendMsg for the preparation of a cue, remembered for a later player.
+    void prepare(Side& side, const QString& msg);
     void handleSideMessage(Side& side, const QString& s);
     void positionReport(Side& side, int p);
     void LoadedVPlay(int mrow);

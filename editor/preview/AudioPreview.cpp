@@ -24,6 +24,7 @@
 #include "editor/preview/LevelMeter.h"
 #include "editor/preview/PreviewHost.h"
 #include "editor/speakers/SpeakerDialog.h"
+#include "editor/video/VideoEditRun.h"
 #include "playback/AudioDevices.h"
 #include "playback/FileTypes.h"
 #include "playback/Levels.h"
@@ -107,6 +108,11 @@ AudioPreview::AudioPreview(CueEditDialog& dialog, CueEditWidgets& widgets)
     w_.btnPlot->setToolTip(QStringLiteral("Set Start and Stop times"));
     w_.btnPlot->setEnabled(true);
     connect(w_.btnPlot, &QPushButton::clicked, this, &AudioPreview::btnPlotClick);
+    w_.btnSetup->setEnabled(true);
+    connect(w_.btnSetup, &QPushButton::clicked, this, [this] {
+        if (video::runVideoShape(w_, dialog_.host_, &dialog_))
+            dialog_.editModified_ = true;
+    });
     connect(w_.SMatrix, &QCheckBox::clicked, this, [this] { SMatrixClick(); });
 
     for (int i = 0; i < 5; ++i)
@@ -421,8 +427,13 @@ void AudioPreview::SMatrixClick() {
 // --- Start/stop plot ---------------------------------------------------------
 
 void AudioPreview::btnPlotClick() {
+    if (show::isVideoCode(dialog_.currentCode())) {
+        if (video::runVideoTiming(w_, dialog_.host_, &dialog_, dialog_.videoDuration_))
+            dialog_.editModified_ = true;
+        return;
+    }
     if (dialog_.currentCode() != show::CueCode::Sound)
-        return; // the video edit dialog is not built yet
+        return;
     plot::PlotWindow window(&dialog_);
     window.setPlayback(plotPlayback_.get());
     window.move(dialog_.x() - 25, dialog_.y() + 200);

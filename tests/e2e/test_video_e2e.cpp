@@ -156,6 +156,11 @@ TEST_F(VideoShow, EveryPlayerGetsItsCommandsByteForByte) {
     ASSERT_TRUE(join(second, "secondary video player", wire("open/")));
     ASSERT_TRUE(join(net1, "network video player 1", wire("open/\r\n")));
     ASSERT_TRUE(join(net3, "network video player 3", "open\r"));
+    // The first cue was armed before the main player came: it is given that
+    // cue's media on connecting.
+    ASSERT_TRUE(main.waitForCommand("goto"));
+    EXPECT_EQ(main.received(), "open" + path("clip.mp4") + RS + wire("goto0/"));
+    main.clear();
 
     // The main video: opened and positioned when selected, the play message
     // on GO, paused at 29.9 s and then stopped (its only stop point).
@@ -202,16 +207,20 @@ TEST_F(VideoShow, APlayerThatGoesAwayAndComesBackCarriesOnTheShow) {
         first.disconnect(); // the player crashed mid-cue
     }
     ASSERT_TRUE(WaitUntil([&] { return log().contains("The main video player went away"); }, 5000));
-    // A player started again takes its place; the fade cue reaches it.
+    // A player started again takes its place: it is given the armed cue's
+    // media, and the fade cue reaches it.
     ScriptedVideoPlayer again;
     ASSERT_TRUE(again.connectTo(ports["main video player"]));
-    ASSERT_TRUE(WaitUntil([&] { return log().count("main video player connected") >= 2; }, 5000));
+    ASSERT_TRUE(again.waitForCommand("goto"));
+    EXPECT_EQ(again.received(), "open" + path("clip.mp4") + RS + wire("goto0/"));
+    again.clear();
     remote("play 4");
     ASSERT_TRUE(again.waitForCommand("outfade"));
     EXPECT_EQ(again.received(), wire("outfade1000/"));
     again.say("done");
     // The show goes on: the first cue again, opened anew on the new player,
     // which does not answer; the program is ended while it waits for that.
+    again.clear();
     remote("play 1");
     ASSERT_TRUE(again.waitForCommand("open"));
     EXPECT_TRUE(again.hasCommand("open" + path("clip.mp4")));

@@ -2,6 +2,7 @@
 // lumenview on a virtual X display, connected to a scripted tessaly, with
 // test media made by FFmpeg in a temporary folder; the screen is read back
 // pixel by pixel.
+#include <functional>
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QImage>
@@ -37,6 +38,39 @@ inline std::ostream& operator<<(std::ostream& os, const Rgb& c) {
 
 inline constexpr Rgb kBlack{0, 0, 0}, kRed{255, 0, 0}, kBlue{0, 0, 255}, kGreen{0, 255, 0},
     kWhite{255, 255, 255};
+
+// The colour at x%, y% of a grabbed screen.
+inline Rgb screenColour(const QImage& screen, double xPercent, double yPercent) {
+    const int x = std::clamp(int(screen.width() * xPercent / 100.0), 0, screen.width() - 1);
+    const int y = std::clamp(int(screen.height() * yPercent / 100.0), 0, screen.height() - 1);
+    const QRgb c = screen.pixel(x, y);
+    return {qRed(c), qGreen(c), qBlue(c)};
+}
+
+inline Rgb screenColourNow(const VirtualDisplay& display, double xPercent, double yPercent) {
+    const QImage screen = display.grab();
+    if (screen.isNull())
+        return {-1, -1, -1};
+    return screenColour(screen, xPercent, yPercent);
+}
+
+// Polls the screen until the point shows the colour; `idle(ms)` runs between
+// looks (an event loop to pump, or a plain sleep). *lastSeen gets the colour
+// seen last when it never showed.
+inline bool waitForScreenColour(const VirtualDisplay& display, double xPercent, double yPercent,
+                                Rgb wanted, int timeoutMs, const std::function<void(int)>& idle,
+                                Rgb* lastSeen = nullptr) {
+    QElapsedTimer t;
+    t.start();
+    do {
+        if (near(screenColourNow(display, xPercent, yPercent), wanted))
+            return true;
+        idle(50);
+    } while (t.elapsed() < timeoutMs);
+    if (lastSeen)
+        *lastSeen = screenColourNow(display, xPercent, yPercent);
+    return false;
+}
 
 class PlayerFixture : public ::testing::Test {
 protected:
@@ -79,30 +113,17 @@ protected:
         return QByteArray(verb) + file(name).toUtf8();
     }
 
-    // The colour on screen at x%, y% of the screen.
     Rgb colourAt(const QImage& screen, double xPercent, double yPercent) const {
-        const int x = std::clamp(int(screen.width() * xPercent / 100.0), 0, screen.width() - 1);
-        const int y = std::clamp(int(screen.height() * yPercent / 100.0), 0, screen.height() - 1);
-        const QRgb c = screen.pixel(x, y);
-        return {qRed(c), qGreen(c), qBlue(c)};
+        return screenColour(screen, xPercent, yPercent);
     }
     Rgb colourNow(double xPercent, double yPercent) const {
-        const QImage screen = display_.grab();
-        if (screen.isNull())
-            return {-1, -1, -1};
-        return colourAt(screen, xPercent, yPercent);
+        return screenColourNow(display_, xPercent, yPercent);
     }
     // Polls the screen until the point shows the colour.
     bool waitForColour(double xPercent, double yPercent, Rgb wanted, int timeoutMs = 15000) {
-        QElapsedTimer t;
-        t.start();
-        do {
-            if (near(colourNow(xPercent, yPercent), wanted))
-                return true;
-            player_.pump(50);
-        } while (t.elapsed() < timeoutMs);
-        lastSeen_ = colourNow(xPercent, yPercent);
-        return false;
+        return waitForScreenColour(
+            display_, xPercent, yPercent, wanted, timeoutMs, [this](int ms) { player_.pump(ms); },
+            &lastSeen_);
     }
     // Opens a file and waits for the acknowledgement; false on an error.
     bool open(const QString& name, const char* verb = "open") {

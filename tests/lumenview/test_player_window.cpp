@@ -169,6 +169,41 @@ TEST_F(LumenviewWindow, BadFilesAndBadCommandsAnswerErrorAndNeverStopThePlayer) 
     EXPECT_FALSE(found.trimmed().isEmpty());
 }
 
+// A 4K movie (a second of one colour, small on disk): it is opened and
+// played to its end, or refused with a readable error; either way the
+// player answers at once afterwards and shows the next picture.
+TEST_F(LumenviewWindow, AFourKMovieIsPlayedOrRefusedAndThePlayerGoesOn) {
+    ASSERT_TRUE(
+        makeMedia(file("uhd.mp4"), {"-f", "lavfi", "-i", "color=c=blue:s=3840x2160:d=1", "-c:v",
+                                    "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}));
+    size_t from = player_.messages().size();
+    player_.send({openCommand("uhd.mp4")});
+    int answer = -1;
+    for (int waited = 0; answer < 0 && waited < 30000; waited += 100) {
+        player_.pump(100);
+        const auto& got = player_.messages();
+        for (size_t i = from; i < got.size() && answer < 0; ++i)
+            if (got[i].text.startsWith("open") || got[i].text.startsWith("error"))
+                answer = int(i);
+    }
+    ASSERT_GE(answer, 0) << "no answer to opening a 4K movie";
+    const QByteArray text = player_.messages()[size_t(answer)].text;
+    RecordProperty("answer", text.toStdString());
+    if (text.startsWith("error")) {
+        EXPECT_GT(text.size(), 5) << "an error without a reason";
+    } else {
+        from = player_.messages().size();
+        player_.send({"size0|0|100|100", "bright100", "play", "infade0"});
+        EXPECT_TRUE(waitForColour(50, 50, kBlue, 30000)) << lastSeen_;
+        EXPECT_GE(player_.waitFor("done", 30000, from), 0) << "the 4K movie never ended";
+    }
+    from = player_.messages().size();
+    player_.send({"stop", openCommand("red.png")});
+    ASSERT_GE(player_.waitFor("open", 10000, from), 0);
+    player_.send({"size0|0|100|100", "bright100", "play", "infade0"});
+    EXPECT_TRUE(waitForColour(50, 50, kRed)) << lastSeen_;
+}
+
 TEST_F(LumenviewWindow, ReconnectsWhenTessalyComesBackAndEndsOnClose) {
     player_.socket()->abort();
     ASSERT_TRUE(player_.accept(5000)) << "no new connection after tessaly went away";

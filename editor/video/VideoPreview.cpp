@@ -1,0 +1,53 @@
+#include "editor/video/VideoPreview.h"
+
+#include <cmath>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+
+#include "lumenview/MediaSlot.h"
+
+namespace tessaly::editor::video {
+
+bool VideoPreview::available() {
+    static const bool withOpenGL = [] {
+        QOpenGLContext probe;
+        return probe.create();
+    }();
+    return withOpenGL;
+}
+
+VideoPreview::VideoPreview(lumenview::MediaSlot& media, QWidget* parent)
+    : QOpenGLWidget(parent), media_(&media) {
+    connect(media_, &lumenview::MediaSlot::frameReady, this, qOverload<>(&QWidget::update));
+}
+
+VideoPreview::~VideoPreview() {
+    releaseGL();
+}
+
+void VideoPreview::initializeGL() {
+    media_->initializeRendering(context());
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &VideoPreview::releaseGL,
+            Qt::DirectConnection);
+}
+
+void VideoPreview::releaseGL() {
+    if (!context())
+        return;
+    makeCurrent();
+    media_->releaseRendering();
+    doneCurrent();
+}
+
+void VideoPreview::paintGL() {
+    QOpenGLFunctions* gl = context()->functions();
+    gl->glClearColor(0.f, 0.f, 0.f, 1.f);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
+    if (!media_->hasMedia())
+        return;
+    const qreal ratio = devicePixelRatio();
+    media_->render(defaultFramebufferObject(), int(std::lround(width() * ratio)),
+                   int(std::lround(height() * ratio)), true);
+}
+
+} // namespace tessaly::editor::video
