@@ -26,6 +26,7 @@
 #include "playback/AudioDevices.h"
 #include "playback/Player.h"
 #include "playback/Transport.h"
+#include "support/QuietPlayerView.h"
 
 namespace tessaly::test {
 namespace {
@@ -34,19 +35,9 @@ using editor::preview::AudioPreview;
 
 constexpr int kRate = audio::kEngineRate;
 
-class SliderView final : public playback::PlayerView {
+class SliderView final : public tessaly::test::QuietPlayerView {
 public:
     void selectRow(int row) override { selected = row; }
-    void setLineColor(int, int) override {}
-    void resetLineColor(int) override {}
-    void recolorLines() override {}
-    void setTimeCell(int, int, const QString&) override {}
-    void clearTimeCells(int) override {}
-    void setPlayCaption(const QString&) override {}
-    void setPlayEnabled(bool) override {}
-    void setFadeEnabled(bool) override {}
-    void setBusyCursor(bool) override {}
-    void focusMain() override {}
     void setLevelSliders(int l, int r) override {
         left = l;
         right = r;
@@ -54,17 +45,6 @@ public:
     int leftSlider() const override { return left; }
     int rightSlider() const override { return right; }
     void setPanSlider(int value) override { pan = value; }
-    void clearCueTimes() override {}
-    void clearTimeLeft() override {}
-    void setCueTimeLabel(const QString&) override {}
-    void resetPositionWindow() override {}
-    void setLoopingIndicator(bool) override {}
-    void showArmedCue(const playback::ArmedCue&) override {}
-    void runTimerOn() override {}
-    bool runTimerRunning() const override { return false; }
-    void webRemoteNext(int) override {}
-    void updateStreamDeck() override {}
-    void timedisplay(int) override {}
 
     int selected = -1;
     int left = 0, right = 0, pan = 0;

@@ -15,6 +15,7 @@
 #include "playback/Transport.h"
 #include "show/CueFile.h"
 #include "show/CueTypes.h"
+#include "support/QuietPlayerView.h"
 #include "support/ScriptedPrompter.h"
 
 namespace tessaly::playback::fixtures {
@@ -23,19 +24,13 @@ using show::Col;
 
 constexpr int kRate = audio::kEngineRate;
 
-class RecorderView final : public PlayerView {
+class RecorderView final : public tessaly::test::QuietPlayerView {
 public:
     void selectRow(int row) override { selected = row; }
     void setLineColor(int row, int color) override { colors[row] = color; }
     void resetLineColor(int row) override { colors.erase(row); }
-    void recolorLines() override {}
-    void setTimeCell(int, int, const QString&) override {}
-    void clearTimeCells(int) override {}
-    void setPlayCaption(const QString&) override {}
     void setPlayEnabled(bool e) override { playEnabled = e; }
     void setFadeEnabled(bool e) override { fadeEnabled = e; }
-    void setBusyCursor(bool) override {}
-    void focusMain() override {}
     void setLevelSliders(int l, int r) override {
         left = l;
         right = r;
@@ -43,17 +38,8 @@ public:
     int leftSlider() const override { return left; }
     int rightSlider() const override { return right; }
     void setPanSlider(int value) override { pan = value; }
-    void clearCueTimes() override {}
-    void clearTimeLeft() override {}
-    void setCueTimeLabel(const QString&) override {}
-    void resetPositionWindow() override {}
     void setLoopingIndicator(bool on) override { looping = on; }
-    void showArmedCue(const ArmedCue&) override {}
     void runTimerOn() override { runTimer = true; }
-    bool runTimerRunning() const override { return false; }
-    void webRemoteNext(int) override {}
-    void updateStreamDeck() override {}
-    void timedisplay(int) override {}
     void runTimerOff() override { runTimer = false; }
     bool linkedChecked() const override { return linked; }
     void setLinked(bool on) override { linked = on; }

@@ -14,6 +14,7 @@
 #include "core/Wait.h"
 #include "playback/Player.h"
 #include "show/CueTypes.h"
+#include "support/QuietPlayerView.h"
 #include "support/ScriptedPrompter.h"
 
 using namespace tessaly;
@@ -28,12 +29,11 @@ namespace {
 constexpr int kRate = audio::kEngineRate;
 
 // Records what the player shows.
-class RecorderView final : public PlayerView {
+class RecorderView final : public tessaly::test::QuietPlayerView {
 public:
     void selectRow(int row) override { selected = row; }
     void setLineColor(int row, int color) override { colors[row] = color; }
     void resetLineColor(int row) override { colors.erase(row); }
-    void recolorLines() override {}
     void setTimeCell(int row, int column, const QString& text) override {
         cells[{row, column}] = text;
     }
@@ -43,9 +43,7 @@ public:
     }
     void setPlayCaption(const QString& c) override { caption = c; }
     void setPlayEnabled(bool e) override { playEnabled = e; }
-    void setFadeEnabled(bool) override {}
     void setBusyCursor(bool on) override { busy = on; }
-    void focusMain() override {}
     void setLevelSliders(int l, int r) override {
         left = l;
         right = r;
@@ -54,15 +52,9 @@ public:
     int rightSlider() const override { return right; }
     void setPanSlider(int value) override { pan = value; }
     void clearCueTimes() override { cueTime.clear(); }
-    void clearTimeLeft() override {}
     void setCueTimeLabel(const QString& text) override { cueTime = text; }
-    void resetPositionWindow() override {}
-    void setLoopingIndicator(bool) override {}
-    void showArmedCue(const ArmedCue&) override {}
     void runTimerOn() override { runTimer = true; }
-    bool runTimerRunning() const override { return false; }
     void webRemoteNext(int row) override { next.push_back(row); }
-    void updateStreamDeck() override {}
     void timedisplay(int which) override { displays.push_back(which); }
 
     int selected = -1;

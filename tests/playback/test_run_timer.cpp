@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "support/QuietPlayerView.h"
 #include "tests/playback/TransportFixture.h"
 
 using namespace tessaly;
@@ -17,15 +18,13 @@ using show::Col;
 namespace {
 
 // Records the time cells and their colours; everything else is ignored.
-class TimerView final : public PlayerView {
+class TimerView final : public tessaly::test::QuietPlayerView {
 public:
     void selectRow(int row) override { selected = row; }
     void setLineColor(int row, int color) override {
         if (onLineColor)
             onLineColor(row, color);
     }
-    void resetLineColor(int) override {}
-    void recolorLines() override {}
     void setTimeCell(int row, int column, const QString& text) override {
         cells[{row, column}] = text;
         writes.push_back({row, column});
@@ -34,26 +33,9 @@ public:
         cells.erase({row, 3});
         cells.erase({row, 4});
     }
-    void setPlayCaption(const QString&) override {}
-    void setPlayEnabled(bool) override {}
-    void setFadeEnabled(bool) override {}
-    void setBusyCursor(bool) override {}
-    void focusMain() override {}
-    void setLevelSliders(int, int) override {}
     int leftSlider() const override { return 100; }
     int rightSlider() const override { return 100; }
-    void setPanSlider(int) override {}
-    void clearCueTimes() override {}
-    void clearTimeLeft() override {}
-    void setCueTimeLabel(const QString&) override {}
-    void resetPositionWindow() override {}
-    void setLoopingIndicator(bool) override {}
-    void showArmedCue(const ArmedCue&) override {}
     void runTimerOn() override { runTimer = true; }
-    bool runTimerRunning() const override { return false; }
-    void webRemoteNext(int) override {}
-    void updateStreamDeck() override {}
-    void timedisplay(int) override {}
     void runTimerOff() override { runTimer = false; }
     void setTimeCellColor(int row, int column, int color) override {
         colors[{row, column}] = color;

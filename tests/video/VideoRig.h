@@ -11,6 +11,7 @@
 #include "playback/AudioDevices.h"
 #include "playback/Player.h"
 #include "show/CueTable.h"
+#include "support/QuietPlayerView.h"
 #include "support/ScriptedPrompter.h"
 #include "support/ScriptedVideoPlayer.h"
 #include "video/PlayerServers.h"
@@ -21,36 +22,16 @@ namespace tessaly::video::test {
 using show::Col;
 using tessaly::test::ScriptedVideoPlayer;
 
-class RecorderView final : public playback::PlayerView {
+class RecorderView final : public tessaly::test::QuietPlayerView {
 public:
     void selectRow(int row) override { selected = row; }
     void setLineColor(int row, int color) override { colors[row] = color; }
     void resetLineColor(int row) override { colors.erase(row); }
-    void recolorLines() override {}
     void setTimeCell(int row, int column, const QString& text) override {
         (column == 3 ? timeCells : countdown)[row] = text;
     }
     void clearTimeCells(int row) override { timeCells.erase(row); }
-    void setPlayCaption(const QString&) override {}
-    void setPlayEnabled(bool) override {}
-    void setFadeEnabled(bool) override {}
-    void setBusyCursor(bool) override {}
-    void focusMain() override {}
-    void setLevelSliders(int, int) override {}
-    int leftSlider() const override { return 0; }
-    int rightSlider() const override { return 0; }
-    void setPanSlider(int) override {}
-    void clearCueTimes() override {}
-    void clearTimeLeft() override {}
     void setCueTimeLabel(const QString& text) override { cueTime = text; }
-    void resetPositionWindow() override {}
-    void setLoopingIndicator(bool) override {}
-    void showArmedCue(const playback::ArmedCue&) override {}
-    void runTimerOn() override {}
-    bool runTimerRunning() const override { return false; }
-    void webRemoteNext(int) override {}
-    void updateStreamDeck() override {}
-    void timedisplay(int) override {}
 
     std::map<int, int> colors;
     std::map<int, QString> timeCells; // column 3: the position
