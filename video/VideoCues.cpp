@@ -5,7 +5,6 @@
 #include <cmath>
 #include <QFileInfo>
 
-#include "audio/sources/MediaDuration.h"
 #include "core/Helpers.h"
 #include "core/Log.h"
 #include "core/Prompter.h"
@@ -100,7 +99,6 @@ bool VideoLink::ParseDVD(int row) {
     if (field.hasFile) {
         side.file = field.file;
         const QString path = resolve(field.file);
-        side.fileSeconds = audio::mediaDurationSeconds(path.toStdString());
         const bool web = field.file.toLower().contains(QLatin1String(".com"));
         if (!web && !QFileInfo(path).isFile()) {
             cueDesignBox(QStringLiteral("Video Cue Error"),

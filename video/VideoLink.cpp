@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <QFileInfo>
 
+#include "audio/sources/MediaDuration.h"
 #include "core/Helpers.h"
 #include "core/Log.h"
 #include "core/Prompter.h"
@@ -180,14 +182,27 @@ double VideoLink::positionSeconds(int row) const {
     return isVideoCue(row) ? sideOfType(typeOf(row)).lastPos / 10.0 : 0.0;
 }
 
-double VideoLink::lengthSeconds(int row) const {
+double VideoLink::lengthSeconds(int row) {
     if (!isVideoCue(row))
         return 0.0;
-    const Side& side = sideOfType(typeOf(row));
+    Side& side = sideOfType(typeOf(row));
     // A cue that ends at its own end point runs to there; otherwise to the
     // end of the media. Never shorter than where the player already is.
-    const double length = side.end > 0 ? side.end / 10.0 : side.fileSeconds;
+    const double length = side.end > 0 ? side.end / 10.0 : mediaSeconds(side);
     return std::max(length, side.lastPos / 10.0);
+}
+
+double VideoLink::mediaSeconds(Side& side) const {
+    // Read once per file, and only when asked for (not while cues are armed);
+    // a live feed or a web address has no length to read.
+    if (side.file != side.measuredFile) {
+        side.measuredFile = side.file;
+        const QString path = resolve(side.file);
+        side.fileSeconds = QFileInfo(path).isFile()
+                               ? std::max(0.0, audio::mediaDurationSeconds(path.toStdString()))
+                               : 0.0;
+    }
+    return side.fileSeconds;
 }
 
 // --- The fade countdown ---------------------------------------------------------

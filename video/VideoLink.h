@@ -108,7 +108,7 @@ public:
     // The player of a video cue (type 4 or 5): its last reported position and
     // the length of what it shows, in seconds (0 when not known).
     double positionSeconds(int row) const;
-    double lengthSeconds(int row) const;
+    double lengthSeconds(int row);
     bool isVideoCue(int row) const;
     // The countdown of a video fade in the time column (row -1: none runs).
     int fadeDisplayRow() const { return fadeRow_; }
@@ -133,7 +133,9 @@ private:
         int lastPos = 0;
         int lastResumed = -1;
         int doneColor = kMainDoneColor;
-        double fileSeconds = 0; // the media's own length, read when it is opened
+        // The media's own length, read when first asked for.
+        QString measuredFile;
+        double fileSeconds = 0;
         // The preparation of the cue last armed on this side ("open",
         // "goto"): a player that comes later (started with the show, or
         // restarted) is given it.
@@ -162,6 +164,7 @@ private:
     void sideDone(Side& side, bool afterFade);
     void recolor(int row);
     QString resolve(const QString& file) const;
+    double mediaSeconds(Side& side) const;
     void runTimerFor(int speed);
     void startFadeDisplay(int row, int fadeMs);
     void fadeDisplayTick();

@@ -1,6 +1,7 @@
 // Video and picture cues against scripted players on real sockets.
 #include <QElapsedTimer>
 
+#include "audio/io/WavFile.h"
 #include "show/CueTypes.h"
 #include "tests/video/VideoRig.h"
 
@@ -336,11 +337,28 @@ TEST_F(VideoLinkTest, PositionWindowReadsAndMovesTheCurrentCuesPlayer) {
     second.say("40");
     ASSERT_TRUE(WaitUntil([&] { return link->positionSeconds(1) == 4.0; }, 3000));
     EXPECT_EQ(link->positionSeconds(0), 12.3);
+    // Its media tells no length (an empty stand-in): the slider runs to the
+    // position reported.
+    EXPECT_EQ(link->lengthSeconds(1), 4.0);
     second.clear();
     link->gotoPosition(70);
     ASSERT_TRUE(second.waitForCommand("goto"));
     EXPECT_EQ(second.commands().last(), "goto70");
     EXPECT_FALSE(link->isVideoCue(5));
+}
+
+TEST_F(VideoLinkTest, ACueWithoutStopPointsRunsToTheEndOfItsMedia) {
+    audio::WavData tone;
+    tone.channels = 2;
+    tone.sampleRate = 44100;
+    tone.samples.assign(2 * 44100 * 2, 0.1f);
+    ASSERT_TRUE(audio::writeWav(path("tone.wav").toStdString(), tone));
+    build({{"4", "tone.wav;0"}});
+    ScriptedVideoPlayer main;
+    connect(main, MainSlot);
+    arm(0);
+    go();
+    EXPECT_NEAR(link->lengthSeconds(0), 2.0, 0.05);
 }
 
 TEST_F(VideoLinkTest, RestoreGoesToTheConnectedMainAndSecondaryPlayers) {
