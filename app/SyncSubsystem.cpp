@@ -18,6 +18,7 @@
 #include "core/Log.h"
 #include "core/Prompter.h"
 #include "core/Wait.h"
+#include "playback/PerformanceRecorder.h"
 #include "playback/Player.h"
 #include "remote/CommandInterpreter.h"
 #include "remote/sync/OutsideCommand.h"
@@ -52,6 +53,7 @@ void SyncSubsystem::start(StartContext& c) {
     connect(link_.get(), &remote::SyncLink::lineReceived, this, [this](const QString& line) {
         if (logLevel() > 0)
             Log(QStringLiteral("Sync In ") + line);
+        const playback::FromSyncPartner fromSync; // the performance report's trigger
         remote_.interpreter().runCommand(line);
     });
     connect(link_.get(), &remote::SyncLink::dataSent, this, [] {

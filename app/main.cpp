@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     if (!cl.error.isEmpty()) {
         std::fprintf(stderr,
                      "tessaly: %s\nusage: tessaly [--settings FILE] "
-                     "[--audio null|wav:FILE.wav[,CHANNELS]] [--batch] [--version] [CUEFILE]\n",
+                     "[--audio null|wav:FILE.wav[,CHANNELS]]... [--batch] [--version] [CUEFILE]\n",
                      qPrintable(cl.error));
         return 2;
     }

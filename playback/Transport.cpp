@@ -63,8 +63,10 @@ void Player::btnPauseClick() {
         state_.pausePosition = 0;
         ts.frozenSource = 0;
     }
-    if (!state_.rightButton)
+    if (!state_.rightButton) {
         engine().pause(rt.mixer);
+        notifyObserver(ShowEvent::Kind::Pause, row);
+    }
     engine().getAttribute(rt.mixer, audio::Attribute::Volume, state_.savedVolume);
     engine().getAttribute(rt.mixer, audio::Attribute::Pan, state_.savedPan);
     view_.setFadeEnabled(false);
@@ -85,6 +87,7 @@ void Player::btnNotClick() {
     if (!state_.rightButton && !(rt.mixer && engine().state(rt.mixer) == audio::PlayState::Paused))
         return;
     ResumePlay(row);
+    notifyObserver(ShowEvent::Kind::Resume, row);
     // The frozen fade runs again: a later pause starts afresh, and a pause
     // from the keyboard after a right-button one pauses the sound again.
     state_.pausePosition = 0;
@@ -95,6 +98,7 @@ void Player::btnNotClick() {
 // --- Stop and rewind ------------------------------------------------------------
 
 void Player::btnStopClick() {
+    notifyObserver(ShowEvent::Kind::Stop, state_.selectedRow);
     StopPlay(state_.selectedRow);
     if (links_.syncSend)
         links_.syncSend(QStringLiteral("stop"));
@@ -178,6 +182,7 @@ void Player::btnQFadeClick() {
         // A pause during this fade resumes it over the time it had left.
         state_.fadeStartPosition = engine().bytesToSeconds(rt.source, engine().position(rt.source));
         state_.fadeOutTime = tenths;
+        notifyObserver(ShowEvent::Kind::Fade, row);
         FadeRowOut(row, tenths * 100, sel);
     }
     if (state_.advanceMode == 3)
@@ -190,6 +195,7 @@ void Player::ResetIndependentFade() {
 }
 
 void Player::FadeAllClick() {
+    notifyObserver(ShowEvent::Kind::FadeAll, -1);
     TransportState& ts = transport();
     state_.mixFlag = false;
     delayTimer_.stop();
@@ -221,6 +227,7 @@ void Player::btnStopAllClick() {
     // A Stop All from inside its own re-arming (a cue file read) has nothing left to do.
     if (state_.stopping)
         return;
+    notifyObserver(ShowEvent::Kind::StopAll, -1);
     TransportState& ts = transport();
     audio_.stopAllDevices();
     if (links_.syncSend)
