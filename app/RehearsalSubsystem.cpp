@@ -74,28 +74,39 @@ void RehearsalSubsystem::windowReady(QMainWindow* window, QBoxLayout*) {
 }
 
 void RehearsalSubsystem::buildOptions(QMenu* options) {
-    options->addSeparator();
-    auditionMenu_ = options->addMenu(QStringLiteral("Audition output"));
+    // Before "Set Defaults": the items the subsystems add at the bottom keep
+    // their places.
+    QAction* before = nullptr;
+    for (QAction* a : options->actions())
+        if (a->objectName() == QLatin1String("SetDefaults"))
+            before = a;
+    auto add = [options, before](QAction* a) { options->insertAction(before, a); };
+    auditionMenu_ = new QMenu(QStringLiteral("Audition output"), options);
     auditionMenu_->setObjectName(QStringLiteral("AuditionOutput"));
     auditionMenu_->setToolTip(QStringLiteral("Where the cue edit dialog's Test, its plot and its "
                                              "preview are heard"));
+    options->insertMenu(before, auditionMenu_);
     auditionGroup_ = new QActionGroup(this);
     fillAuditionMenu();
-    QAction* check = options->addAction(QStringLiteral("Check show"));
+    auto* check = new QAction(QStringLiteral("Check show"), options);
     check->setObjectName(QStringLiteral("CheckShow"));
     connect(check, &QAction::triggered, this, [this] {
         if (check_)
             check_->runCheck();
     });
-    QAction* onOpen = options->addAction(QStringLiteral("Check show when opened"));
+    add(check);
+    auto* onOpen = new QAction(QStringLiteral("Check show when opened"), options);
     onOpen->setCheckable(true);
     onOpen->setChecked(settings_.checkOnOpen);
     connect(onOpen, &QAction::toggled, this, &RehearsalSubsystem::setCheckOnOpen);
-    QAction* report = options->addAction(QStringLiteral("Record performance report"));
+    add(onOpen);
+    auto* report = new QAction(QStringLiteral("Record performance report"), options);
     report->setObjectName(QStringLiteral("RecordPerformanceReport"));
     report->setCheckable(true);
     report->setChecked(settings_.performanceReport);
     connect(report, &QAction::toggled, this, &RehearsalSubsystem::setPerformanceReport);
+    add(report);
+    options->insertSeparator(before);
 }
 
 void RehearsalSubsystem::fillAuditionMenu() {

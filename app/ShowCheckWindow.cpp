@@ -86,11 +86,15 @@ ShowCheckWindow::ShowCheckWindow(MainWindow& window) : QDialog(&window), window_
     list_->header()->setStretchLastSection(true);
     list_->setToolTip(QStringLiteral("Double click a line to open its cue"));
     layout->addWidget(list_, 1);
-    connect(list_, &QTreeWidget::itemDoubleClicked, this,
+    // A double click on a line, or Enter on it, opens its cue.
+    connect(list_, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem* item) { openProblem(list_->indexOfTopLevelItem(item)); });
     auto* buttons = new QHBoxLayout;
     auto* again = new QPushButton(QStringLiteral("Check &again"), this);
     auto* close = new QPushButton(QStringLiteral("&Close"), this);
+    // Enter belongs to the list's lines, not to a default button.
+    for (QPushButton* b : {again, close})
+        b->setAutoDefault(false);
     connect(again, &QPushButton::clicked, this, &ShowCheckWindow::runCheck);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     buttons->addStretch(1);
@@ -122,10 +126,17 @@ void ShowCheckWindow::runCheck() {
                                          ? QStringLiteral("1 problem")
                                          : QStringLiteral("%1 problems").arg(problems_.size()),
                                      name));
-    if (logLevel() > 0)
+    if (logLevel() > 0) {
         Log(QStringLiteral("Show check: %1 problem(s)").arg(problems_.size()));
+        for (const playback::ShowProblem& p : problems_)
+            Log(QStringLiteral("Show check: cue %1: %2")
+                    .arg(p.row >= 0 ? QString::number(p.row + 1) : QStringLiteral("-"), p.text));
+    }
+    if (list_->topLevelItemCount() > 0)
+        list_->setCurrentItem(list_->topLevelItem(0));
     show();
     raise();
+    list_->setFocus();
 }
 
 void ShowCheckWindow::openProblem(int index) {

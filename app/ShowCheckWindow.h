@@ -1,7 +1,7 @@
 #pragma once
 // "Check show": the pre-show check's window. One line per problem with the
-// cue it belongs to; a double click on a line opens that cue in the cue edit
-// dialog. The program's surroundings (devices, ports, links) are read from
+// cue it belongs to; a double click on a line (or Enter) opens that cue in
+// the cue edit dialog. The program's surroundings (devices, ports, links) are read from
 // the main window's subsystems each time the check runs.
 #include <functional>
 #include <QDialog>

@@ -26,6 +26,9 @@ UndoCommands::UndoCommands(MainWindow& window) : QObject(&window), window_(windo
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     connect(undo_, &QAction::triggered, this, [this] { undo(); });
     connect(redo_, &QAction::triggered, this, [this] { redo(); });
+    retry_.setSingleShot(true);
+    retry_.setInterval(20);
+    connect(&retry_, &QTimer::timeout, this, &UndoCommands::runQueued);
     window_.currentShow().history().changed = [this] { refresh(); };
     refresh();
 }
@@ -55,13 +58,39 @@ void UndoCommands::refresh() {
     redo_->setEnabled(editing && h.canRedo());
 }
 
+bool UndoCommands::busy() const {
+    const show::Show& s = window_.currentShow();
+    return s.reading() || s.changing() || window_.inCommand();
+}
+
+void UndoCommands::runQueued() {
+    if (queued_.empty())
+        return;
+    if (busy()) {
+        retry_.start();
+        return;
+    }
+    const Direction d = queued_.front();
+    queued_.pop_front();
+    step(d);
+    if (!queued_.empty())
+        retry_.start();
+}
+
 bool UndoCommands::step(Direction d) {
     show::Show& s = window_.currentShow();
     const bool undoing = d == Direction::Undo;
     const QString title = undoing ? QStringLiteral("Undo") : QStringLiteral("Redo");
-    if (!editingAllowed() || s.reading() || s.changing() || window_.inCommand() ||
-        s.path().isEmpty())
+    if (!editingAllowed() || s.path().isEmpty())
         return false;
+    // A key that comes while the show is being read or changed (the last
+    // undo still reading it back) is done right after, in its turn.
+    if (busy()) {
+        if (queued_.size() < static_cast<std::size_t>(show::ShowHistory::kMaxSteps))
+            queued_.push_back(d);
+        retry_.start();
+        return false;
+    }
     CueListEditing* editing = window_.cueListEditing();
     if (editing && editing->dialog().isVisible()) {
         tell(title,
@@ -72,6 +101,8 @@ bool UndoCommands::step(Direction d) {
         return false;
     }
     const QString label = undoing ? s.history().undoLabel() : s.history().redoLabel();
+    if (logLevel() > 0)
+        Log(title + QStringLiteral(" of ") + label + QStringLiteral(" begins"));
     // Rows that move under playing cues stop first, as Insert and Delete stop them.
     const qint64 size = s.history().sizeAfter(d);
     if (size >= 0 && size / show::kRecordSize != s.table().rowCount() && window_.cuesRunning())
@@ -85,11 +116,11 @@ bool UndoCommands::step(Direction d) {
         refresh();
         return false;
     }
-    if (logLevel() > 0)
-        Log(title + QStringLiteral(": ") + label);
     window_.ReadCues();
     if (s.table().rowCount() > 0)
         window_.armAfresh(std::clamp(selected, 0, s.table().lastRow()));
+    if (logLevel() > 0)
+        Log(title + QStringLiteral(": ") + label);
     refresh();
     return true;
 }

@@ -4,8 +4,11 @@
 // that what plays keeps playing as after any edit (rows that would move stop
 // first, as the commands that move them do). The items name the change
 // ("Undo Paste of 3 cues"). Nothing is undone while the cue edit dialog is
-// open: the change it is making would be lost under it.
+// open: the change it is making would be lost under it. A key that comes
+// while the show is still being read back is carried out after, in order.
+#include <deque>
 #include <QObject>
+#include <QTimer>
 
 #include "show/ShowHistory.h"
 
@@ -35,10 +38,16 @@ public:
 private:
     bool step(show::ShowHistory::Direction d);
     bool editingAllowed() const;
+    // The show is being read or changed, or a key or GO is being carried out.
+    bool busy() const;
+    void runQueued();
 
     MainWindow& window_;
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;
+    // Undo and Redo keys that came while the program was busy, in order.
+    std::deque<show::ShowHistory::Direction> queued_;
+    QTimer retry_;
 };
 
 } // namespace tessaly

@@ -227,7 +227,9 @@ void Player::btnStopAllClick() {
     // A Stop All from inside its own re-arming (a cue file read) has nothing left to do.
     if (state_.stopping)
         return;
-    notifyObserver(ShowEvent::Kind::StopAll, -1);
+    // The Stop All of the first arming of a show is the program's, not the operator's.
+    if (!arming())
+        notifyObserver(ShowEvent::Kind::StopAll, -1);
     TransportState& ts = transport();
     audio_.stopAllDevices();
     if (links_.syncSend)

@@ -164,6 +164,7 @@ void ShowHistory::pushStep(const Step& step) {
     trim();
     saveIndex();
     removeUnusedSnapshots();
+    logLine(QStringLiteral("recorded %1 (%2 to undo)").arg(step.label).arg(position_));
     notify();
 }
 
@@ -311,9 +312,9 @@ ShowChange::ShowChange(Show& show, QString label) : show_(show), label_(std::mov
 }
 
 ShowChange::~ShowChange() {
+    show_.endChange();
     if (!outer_)
         return;
-    show_.endChange();
     if (!show_.path().isEmpty() &&
         show_.history().showPath() == QFileInfo(show_.path()).absoluteFilePath())
         show_.history().record(label_, before_);

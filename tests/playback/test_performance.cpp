@@ -140,6 +140,7 @@ protected:
 TEST_F(PerformanceRun, EveryGoStopFadeAndPauseIsReportedWithItsMeasuredLatency) {
     go(0, "edit test"); // a cue tried before recording is on: no part of it
     ASSERT_TRUE(WaitUntil([&] { return !table.runtime(0).active; }, 3000));
+    Wait(150);
     recorder->setEnabled(true);
     const char* triggers[] = {"return key", "Remote", "midi", "Norm auto", "button"};
     for (int r = 0; r < kCues; ++r) {
@@ -185,9 +186,10 @@ TEST_F(PerformanceRun, EveryGoStopFadeAndPauseIsReportedWithItsMeasuredLatency) 
         EXPECT_FALSE(f[8].isEmpty()) << rows[i].toStdString();
         EXPECT_FALSE(f[9].isEmpty()) << rows[i].toStdString();
         // The recording rises at the frame where the engine began the sound
-        // (the tone's first sample is 0, its next one is heard).
+        // (the tone's first sample is 0, its next one is heard); both are
+        // written to a tenth of a millisecond.
         EXPECT_GE(measured, heard);
-        EXPECT_LT(measured - heard, 0.1);
+        EXPECT_LE(measured - heard, 0.15);
         EXPECT_GE(heard, 0.0);
         EXPECT_LT(measured, 500.0);
         ++cue;

@@ -142,13 +142,16 @@ TEST_F(ShowHistoryTest, NothingIsRecordedForAnUnchangedShowOrAnEmptySide) {
     }
     EXPECT_EQ(show_.history().undoCount(), 1);
     EXPECT_EQ(show_.history().undoLabel(), QStringLiteral("Move of cue 4"));
+    EXPECT_FALSE(show_.changing());
+    edit(1); // the next change is a step of its own
+    EXPECT_EQ(show_.history().undoCount(), 2);
     // The last cue deleted leaves an empty file (which the reader removes):
     // no step leads there.
     {
         ShowChange change(show_, QStringLiteral("Delete"));
         ASSERT_TRUE(show_.file().replaceAll({}));
     }
-    EXPECT_EQ(show_.history().undoCount(), 1);
+    EXPECT_EQ(show_.history().undoCount(), 2);
 }
 
 TEST_F(ShowHistoryTest, AChangeNoStepRecordedIsTakenBackFirstAndNeverLost) {
