@@ -79,6 +79,35 @@ TEST_F(RehearsalToolsTest, UndoOfAPastePutsTheFileBackByteForByte) {
     w->settle(300);
     const QByteArray pasted = bytes(show);
 
+    // Not while a cue is in the edit dialog: there Ctrl+Z is the field's own
+    // undo, and from the window beside an Insert the operator is told why not.
+    w->tap(QStringLiteral("ctrl+e"));
+    ASSERT_TRUE(w->waitFor([&] { return show.logCount("EditActive set true") == 1; }));
+    ASSERT_TRUE(w->focusWindow(QStringLiteral("Edit an existing Cue")));
+    w->settle(300);
+    w->tap(QStringLiteral("ctrl+z"));
+    w->settle(300);
+    w->tap(QStringLiteral("alt+e"));
+    ASSERT_TRUE(w->waitFor([&] { return show.logCount("EditActive false at Close") == 1; }));
+    ASSERT_TRUE(w->focus());
+    w->settle(300);
+    w->tap(QStringLiteral("ctrl+i"));
+    ASSERT_TRUE(w->waitFor([&] { return show.logCount("EditActive set true") == 2; }));
+    w->settle(300);
+    ASSERT_TRUE(w->focus());
+    w->tap(QStringLiteral("ctrl+z"));
+    ASSERT_TRUE(w->waitFor([&] {
+        return w->program().stderrText().contains(
+            QStringLiteral("Please close the cue edit dialog first"));
+    })) << show.log().toStdString();
+    ASSERT_TRUE(w->focusWindow(QStringLiteral("Inserting a new Cue")));
+    w->tap(QStringLiteral("alt+e"));
+    ASSERT_TRUE(w->waitFor([&] { return show.logCount("EditActive false at Close") == 2; }));
+    ASSERT_TRUE(w->focus());
+    w->settle(300);
+    EXPECT_EQ(show.logCount(QStringLiteral("Undo: ")), 0);
+    EXPECT_EQ(bytes(show), pasted);
+
     ASSERT_TRUE(press(*w, show, QStringLiteral("ctrl+z"), QStringLiteral("Undo: ")));
     EXPECT_EQ(show.logCount(QStringLiteral("Undo of Paste of 3 cues begins")), 1)
         << show.log().toStdString();
