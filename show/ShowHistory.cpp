@@ -147,24 +147,31 @@ bool ShowHistory::record(const QString& label, const QByteArray& before) {
     // The show was changed since the last step without one (a failed
     // recording, another program): that change is a step of its own, so that
     // going back passes through it and loses nothing.
-    if (position_ > 0) {
-        const Step& last = steps_[static_cast<std::size_t>(position_ - 1)];
-        if (last.after != beforeId)
-            pushStep({kUnrecorded, last.after, beforeId, last.afterSize, before.size()});
+    std::vector<Step> steps;
+    if (!steps_.empty()) {
+        // The show the history stands at: after the last step done, or before the first.
+        const bool atStart = position_ == 0;
+        const Step& at = steps_[static_cast<std::size_t>(atStart ? 0 : position_ - 1)];
+        const QString& id = atStart ? at.before : at.after;
+        const qint64 size = atStart ? at.beforeSize : at.afterSize;
+        if (id != beforeId)
+            steps.push_back({kUnrecorded, id, beforeId, size, before.size()});
     }
-    pushStep({label, beforeId, afterId, before.size(), after.size()});
+    steps.push_back({label, beforeId, afterId, before.size(), after.size()});
+    pushSteps(steps);
     return true;
 }
 
-void ShowHistory::pushStep(const Step& step) {
+void ShowHistory::pushSteps(const std::vector<Step>& steps) {
     // A new change ends what could be redone.
     steps_.resize(static_cast<std::size_t>(position_));
-    steps_.push_back(step);
+    steps_.insert(steps_.end(), steps.begin(), steps.end());
     position_ = static_cast<int>(steps_.size());
     trim();
     saveIndex();
+    // Only once every new step is in: a copy they need is never taken for unused.
     removeUnusedSnapshots();
-    logLine(QStringLiteral("recorded %1 (%2 to undo)").arg(step.label).arg(position_));
+    logLine(QStringLiteral("recorded %1 (%2 to undo)").arg(steps.back().label).arg(position_));
     notify();
 }
 
@@ -207,7 +214,7 @@ bool ShowHistory::prepare(Direction d, QByteArray& show, QString* error) {
         if (!storeSnapshot(now, nowId))
             return fail(error, QStringLiteral("The show changed since the last step and its "
                                               "history cannot be written. Nothing was changed."));
-        pushStep({kUnrecorded, expected, nowId, expectedSize, now.size()});
+        pushSteps({{kUnrecorded, expected, nowId, expectedSize, now.size()}});
         if (d == Direction::Redo)
             return fail(error, QStringLiteral("The show changed since the last Undo; there is "
                                               "nothing to redo."));

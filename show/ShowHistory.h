@@ -84,7 +84,7 @@ private:
     QString snapshotPath(const QString& id) const;
     bool storeSnapshot(const QByteArray& bytes, const QString& id);
     bool loadSnapshot(const QString& id, QByteArray& bytes, QString* error) const;
-    void pushStep(const Step& step);
+    void pushSteps(const std::vector<Step>& steps);
     void trim();
     bool saveIndex();
     bool loadIndex();

@@ -173,6 +173,15 @@ TEST_F(ShowHistoryTest, AChangeNoStepRecordedIsTakenBackFirstAndNeverLost) {
     ASSERT_TRUE(step(Dir::Undo));
     EXPECT_EQ(bytes(), original);
 
+    // A change outside the history, then a recorded one: both are steps.
+    ASSERT_TRUE(show_.file().write(3, r));
+    const QByteArray outsideAgain = bytes();
+    edit(2);
+    ASSERT_TRUE(step(Dir::Undo));
+    EXPECT_EQ(bytes(), outsideAgain);
+    ASSERT_TRUE(step(Dir::Undo));
+    EXPECT_EQ(bytes(), original);
+
     // A change outside the history after an Undo: Redo would lose it.
     ASSERT_TRUE(show_.file().write(3, r));
     QString why;
