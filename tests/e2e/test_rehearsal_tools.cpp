@@ -161,6 +161,44 @@ TEST_F(RehearsalToolsTest, FiftyEditsAreUndoneAndRedone) {
     EXPECT_EQ(show.logCount(QStringLiteral("Undo of Paste of cue ")), 50);
 }
 
+// A cue plays while another is edited and saved, and the edit is undone:
+// the show is read back under the running cue, which plays on to its end.
+TEST_F(RehearsalToolsTest, UndoKeepsWhatPlaysPlaying) {
+    ToneShow show(
+        {{"S1-playing", 440, 5, {}}, {"S2-edited", 660, 2, [](RawRecord& r) { r.f64(384, 2.0); }}});
+    show.setting(QStringLiteral("StopAllEditing"), QStringLiteral("0"));
+    auto w = open(show);
+    ASSERT_TRUE(w);
+    const QByteArray before = bytes(show);
+    w->tap(QStringLiteral("Return"));
+    ASSERT_TRUE(w->waitForTone(440, 0.2));
+    w->tap(QStringLiteral("Down"));
+    ASSERT_TRUE(w->waitFor([&] { return show.logCount(QStringLiteral("Parsing Cue 2")) > 0; }));
+    w->tap(QStringLiteral("ctrl+e"));
+    ASSERT_TRUE(w->waitFor([&] { return show.logCount("EditActive set true") == 1; }));
+    ASSERT_TRUE(w->focusWindow(QStringLiteral("Edit an existing Cue")));
+    w->settle(300);
+    w->keys({QStringLiteral("End"), QStringLiteral("x"), QStringLiteral("alt+a")}, 150);
+    ASSERT_TRUE(w->waitFor([&] { return show.logCount("EditActive false at Close") == 1; }))
+        << w->program().stderrText().toStdString();
+    ASSERT_TRUE(w->waitFor([&] { return bytes(show) != before; }));
+    ASSERT_TRUE(w->focus());
+    w->settle(300);
+    ASSERT_TRUE(press(*w, show, QStringLiteral("ctrl+z"), QStringLiteral("Undo: ")));
+    EXPECT_EQ(show.logCount(QStringLiteral("Undo of Edit of cue 2 begins")), 1);
+    EXPECT_EQ(bytes(show), before);
+    ASSERT_TRUE(w->waitFor([&] {
+        audio::WavData now;
+        return audio::readWav(show.capture.toStdString(), now) && now.frames() > 6 * 44100 &&
+               toneLevel(now, now.frames() - 4410, 4410, 440) < 0.01;
+    }));
+    audio::WavData heard;
+    ASSERT_TRUE(w->finish(heard));
+    const ToneRuns one = toneRuns(heard, 440);
+    ASSERT_EQ(one.starts.size(), 1u) << "the playing cue was broken off";
+    EXPECT_NEAR(one.seconds, 5.0, 0.1);
+}
+
 // The program killed (SIGKILL) at moments all through an undo or a redo of a
 // large show: the cue file is always one whole show, the one before or the
 // one after, and the next run opens it and goes on undoing and redoing.
