@@ -90,7 +90,7 @@ ShowCheckWindow::ShowCheckWindow(MainWindow& window) : QDialog(&window), window_
     connect(list_, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem* item) { openProblem(list_->indexOfTopLevelItem(item)); });
     auto* buttons = new QHBoxLayout;
-    auto* again = new QPushButton(QStringLiteral("Check &again"), this);
+    auto* again = again_ = new QPushButton(QStringLiteral("Check &again"), this);
     auto* close = new QPushButton(QStringLiteral("&Close"), this);
     // Enter belongs to the list's lines, not to a default button.
     for (QPushButton* b : {again, close})
@@ -104,12 +104,51 @@ ShowCheckWindow::ShowCheckWindow(MainWindow& window) : QDialog(&window), window_
     resize(720, 360);
 }
 
+ShowCheckWindow::~ShowCheckWindow() {
+    if (worker_.joinable())
+        worker_.join();
+}
+
 void ShowCheckWindow::runCheck() {
+    if (checking_) {
+        show();
+        raise();
+        return;
+    }
+    if (worker_.joinable())
+        worker_.join();
     show::Show& s = window_.currentShow();
-    problems_.clear();
-    if (!s.path().isEmpty())
-        problems_ = playback::checkShow(s.table(), s.folder(), gatherSurroundings(window_),
-                                        playback::probeMedia);
+    const QString name =
+        s.path().isEmpty() ? QStringLiteral("no show is open") : QFileInfo(s.path()).fileName();
+    list_->clear();
+    summary_->setText(QStringLiteral("Checking %1 ...").arg(name));
+    show();
+    raise();
+    if (s.path().isEmpty()) {
+        showResults({}, name);
+        return;
+    }
+    checking_ = true;
+    again_->setEnabled(false);
+    // The thread works on copies: the show may be read again meanwhile.
+    worker_ = std::thread(
+        [this, table = s.table(), folder = s.folder(), around = gatherSurroundings(window_), name] {
+            std::vector<playback::ShowProblem> found =
+                playback::checkShow(table, folder, around, playback::probeMedia);
+            QMetaObject::invokeMethod(
+                this,
+                [this, found = std::move(found), name]() mutable {
+                    showResults(std::move(found), name);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void ShowCheckWindow::showResults(std::vector<playback::ShowProblem> problems,
+                                  const QString& name) {
+    checking_ = false;
+    again_->setEnabled(true);
+    problems_ = std::move(problems);
     list_->clear();
     for (const playback::ShowProblem& p : problems_) {
         auto* item =
@@ -117,8 +156,6 @@ void ShowCheckWindow::runCheck() {
         item->setToolTip(1, p.text);
         list_->addTopLevelItem(item);
     }
-    const QString name =
-        s.path().isEmpty() ? QStringLiteral("no show is open") : QFileInfo(s.path()).fileName();
     summary_->setText(problems_.empty()
                           ? QStringLiteral("No problems found in %1.").arg(name)
                           : QStringLiteral("%1 found in %2:")
@@ -134,8 +171,6 @@ void ShowCheckWindow::runCheck() {
     }
     if (list_->topLevelItemCount() > 0)
         list_->setCurrentItem(list_->topLevelItem(0));
-    show();
-    raise();
     list_->setFocus();
 }
 
