@@ -39,6 +39,7 @@ class OptionsMenu;
 class PlayRequests;
 class PositionLink;
 class RemoteSubsystem;
+class ShowLock;
 class VideoSubsystem;
 class RecentFilesMenu;
 class RunModes;
@@ -214,6 +215,7 @@ private:
     DefaultsLink* defaults_ = nullptr;
     OptionsMenu* optionsMenu_ = nullptr;
     RemoteSubsystem* remote_ = nullptr; // the remote endpoints, among subsystems_
+    ShowLock* showLock_ = nullptr;        // "Show lock" and "Connections"
     VideoSubsystem* video_ = nullptr;   // the video players, among subsystems_
     void createOperatorControls();
     void buildOperatorMenus(QAction* newFile, QMenu* recent, QAction* quickCheck,

@@ -77,13 +77,8 @@ void RemoteSubsystem::start(StartContext& c) {
     interpreter_ = std::make_unique<remote::CommandInterpreter>(*host_, *replies_);
     interpreter_->setReplyTarget(s.x32Host, s.x32Port);
     batch_ = c.commandLine.batch;
-    interpreter_->setNoticeSink([this](const QString& title, const QString& text) {
-        if (notice_)
-            notice_->showNotice(title, text);
-        if (batch_)
-            std::fprintf(stderr, "Notice: %s: %s\n", qPrintable(title),
-                         qPrintable(text.simplified()));
-    });
+    interpreter_->setNoticeSink(
+        [this](const QString& title, const QString& text) { showNotice(title, text); });
     program_ = std::make_unique<remote::WebRemoteProgram>(
         remote::WebRemoteProgram::defaultProgramPath(), remote::WebRemoteProgram::defaultPidFile());
 
@@ -235,6 +230,15 @@ void RemoteSubsystem::EnableWebRemote1Click(bool checked) {
             indicator_->hide();
     }
     Wait(100);
+}
+
+void RemoteSubsystem::showNotice(const QString& title, const QString& text) {
+    if (notice_)
+        notice_->showNotice(title, text);
+    if (batch_) {
+        std::fprintf(stderr, "Notice: %s: %s\n", qPrintable(title), qPrintable(text.simplified()));
+        std::fflush(stderr);
+    }
 }
 
 void RemoteSubsystem::disableWebRemote() {

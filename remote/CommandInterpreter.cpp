@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 #include "core/Helpers.h"
 #include "core/Log.h"
@@ -99,9 +100,44 @@ void CommandInterpreter::runPacket(const QString& text) {
     submit(text, true);
 }
 
+void CommandInterpreter::holdCommands() {
+    holding_ = true;
+}
+
+void CommandInterpreter::releaseCommands() {
+    if (!holding_)
+        return;
+    holding_ = false;
+    if (logLevel() > 0)
+        Log(QStringLiteral("Remote commands taken from now on (") +
+            QString::number(held_.size()) + QStringLiteral(" waited for the show") +
+            (heldDropped_ > 0 ? QStringLiteral(", ") + QString::number(heldDropped_) +
+                                    QStringLiteral(" dropped")
+                              : QString()) +
+            QStringLiteral(")"));
+    heldDropped_ = 0;
+    if (held_.empty())
+        return;
+    // From the event loop, never inside the caller (the window's start-up).
+    QTimer::singleShot(0, &waitTimer_, [this] {
+        while (!held_.empty() && !holding_ && !ending()) {
+            const Pending p = held_.front();
+            held_.pop_front();
+            submit(p.text, p.packet);
+        }
+    });
+}
+
 void CommandInterpreter::submit(const QString& text, bool packet) {
     if (ending())
         return;
+    if (holding_) {
+        if (static_cast<int>(held_.size()) < kMaxHeld)
+            held_.push_back({text, packet, {}});
+        else
+            ++heldDropped_;
+        return;
+    }
     const bool urgent = isUrgent(text);
     if (urgent ? depth_ >= kMaxUrgentDepth : depth_ >= kMaxDepth) {
         if (!urgent && static_cast<int>(queue_.size()) < kMaxQueued) {
@@ -146,9 +182,10 @@ void CommandInterpreter::drainQueue() {
 
 void CommandInterpreter::endPending() {
     ended_ = true;
-    const std::size_t n = waiting_.size() + queue_.size();
+    const std::size_t n = waiting_.size() + queue_.size() + held_.size();
     waiting_.clear();
     queue_.clear();
+    held_.clear();
     waitTimer_.stop();
     if (n > 0 && logLevel() > 0)
         Log(QStringLiteral("Remote commands ended unrun: ") + QString::number(n));
@@ -203,18 +240,38 @@ void CommandInterpreter::setDoneAsPlay() {
         setCommandDone(true);
 }
 
+namespace {
+// A whole number as the interpreter reads one, in a type wide enough for any
+// line number a client can write: "-2147483648" minus one is no overflow.
+bool TryWideIntOf(const QString& text, qint64& value) {
+    int small = 0;
+    if (TryIntOf(text, small)) {
+        value = small;
+        return true;
+    }
+    bool ok = false;
+    value = text.trimmed().toLongLong(&ok);
+    return ok;
+}
+} // namespace
+
 int CommandInterpreter::resolveRow(const QString& argument, bool wholeNumberOnly) const {
-    int n = -1;
-    int whole = 0;
+    qint64 n = -1;
+    qint64 whole = 0;
     double value = 0;
-    const bool number = wholeNumberOnly ? TryIntOf(argument, whole) : TryFloatOf(argument, value);
+    const bool number =
+        wholeNumberOnly ? TryWideIntOf(argument, whole) : TryFloatOf(argument, value);
     if (number) {
-        n = wholeNumberOnly ? whole : (TryIntOf(argument, whole) ? whole : 0);
+        n = wholeNumberOnly ? whole : (TryWideIntOf(argument, whole) ? whole : 0);
     } else {
         const int row = host_.table().rowOfCueCall(argument);
         n = row < 0 ? -1 : row + 1;
     }
-    return std::max(n - 1, -1);
+    // Line numbers before the first are no row; those beyond any list are
+    // refused by the cue list like any row past its last cue.
+    if (n < 1)
+        return -1;
+    return static_cast<int>(std::min<qint64>(n - 1, std::numeric_limits<int>::max()));
 }
 
 bool CommandInterpreter::selectAndPrepare(int row) {

@@ -81,6 +81,13 @@ public:
     // Ends every wait and drops every queued command (shutdown); commands
     // that arrive later are not run.
     void endPending();
+    // While the show is being read and its first cue armed, commands wait
+    // (in the order they came, at most kMaxHeld of them); released, they run
+    // from the event loop. A command must not act on a half-read show, nor
+    // be undone by the arming that follows the read.
+    void holdCommands();
+    void releaseCommands();
+    bool holding() const { return holding_; }
 
     // Interprets one command.
     void ProcessMsg(const QString& s);
@@ -122,6 +129,8 @@ public:
     // Commands queued beyond kMaxDepth, and how long one may wait there.
     static constexpr int kMaxQueued = 64;
     static constexpr int kQueuedExpiryMs = 2000;
+    // Commands kept while the show is being read.
+    static constexpr int kMaxHeld = 64;
 
 private:
     void reply(const QString& text, bool utf8);
@@ -165,6 +174,9 @@ private:
         QElapsedTimer since;
     };
     std::deque<Pending> queue_;
+    std::deque<Pending> held_;
+    bool holding_ = false;
+    int heldDropped_ = 0;
     QTimer waitTimer_; // checks the waits and the queue every 10 ms
     int depth_ = 0;
     bool draining_ = false;

@@ -1,6 +1,8 @@
 #include "remote/sync/SyncLink.h"
 
+#include "core/ListenAddress.h"
 #include "core/Log.h"
+#include "core/PeerGate.h"
 
 namespace tessaly::remote {
 
@@ -28,7 +30,7 @@ bool SyncLink::listen(quint16 port, QString* error) {
     if (server_.isListening())
         return true;
     server_.setMaxPendingConnections(15);
-    if (!server_.listen(QHostAddress::Any, port)) {
+    if (!server_.listen(listenAddressOr(QHostAddress(QHostAddress::Any)), port)) {
         if (error)
             *error = server_.errorString();
         return false;
@@ -51,7 +53,13 @@ void SyncLink::acceptPending() {
         if (v4)
             address = QHostAddress(ip4);
         const QString peer = address.toString();
+        if (!PeerGate::instance().admit(QStringLiteral("Sync"), peer)) {
+            s->abort();
+            s->deleteLater();
+            continue;
+        }
         adopt(s);
+        gateId_ = PeerGate::instance().joined(QStringLiteral("Sync"), peer);
         if (logLevel() > 0)
             Log(QStringLiteral("Connect ") + peer);
         emit peerConnected(peer);
@@ -75,6 +83,8 @@ void SyncLink::adopt(QTcpSocket* s) {
     connect(s, &QTcpSocket::disconnected, this, [this, s] {
         if (s != socket_)
             return;
+        if (gateId_)
+            PeerGate::instance().left(std::exchange(gateId_, 0));
         wasUp_ = false;
         emit statusChanged(false);
         if (keepTrying_ && !retry_.isActive())
@@ -87,6 +97,8 @@ void SyncLink::adopt(QTcpSocket* s) {
 }
 
 void SyncLink::dropSocket() {
+    if (gateId_)
+        PeerGate::instance().left(std::exchange(gateId_, 0));
     if (!socket_)
         return;
     QTcpSocket* old = socket_;

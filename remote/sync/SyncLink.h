@@ -82,6 +82,7 @@ private:
     bool skipping_ = false;
     int waitingLines_ = 0;
     int droppedLines_ = 0;
+    int gateId_ = 0; // a secondary connected to this main, in the list of connections
 };
 
 } // namespace tessaly::remote

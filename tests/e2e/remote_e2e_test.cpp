@@ -107,3 +107,35 @@ TEST_F(RemoteE2E, PortsInUseAreReportedAndTheShowRuns) {
     ASSERT_TRUE(p.terminate());
     EXPECT_EQ(p.exitCode(), 0);
 }
+
+// A remote "play 1" that comes while the program is still reading its show
+// waits until the show is read and its first cue armed, then plays whole: it
+// is not lost in a half-read show, nor cut by the arming that ends the read.
+TEST_F(RemoteE2E, APlayThatComesWhileTheShowIsReadWaitsAndPlaysWhole) {
+    // A long show takes a while to read.
+    std::vector<RawRecord> cues(20000, RawRecord::sound("Cue", "a.wav"));
+    cues[0] = RawRecord::sound("Q1-Tone", "a.wav");
+    ASSERT_TRUE(writeFile(cue, joinRecords(cues)));
+    const QString wav = dir.filePath("capture.wav");
+    TessalyProcess p({"--batch", "--audio", "wav:" + wav, "--settings", ini, cue});
+    ASSERT_TRUE(p.start());
+    // The UDP listener is up once the window is made; the show is read after.
+    ASSERT_TRUE(p.waitFor([&] { return log().contains("Main loaded."); }, 15000));
+    sendOsc(QStringLiteral("/vxsound"), QStringLiteral("play 1"));
+    ASSERT_TRUE(p.waitFor([&] { return log().contains("Process: play 1"); }, 30000))
+        << p.stderrText().toStdString();
+    const QString text = log();
+    const qsizetype released = text.indexOf("Remote commands taken from now on");
+    ASSERT_GE(released, 0) << text.left(2000).toStdString();
+    EXPECT_GT(text.indexOf("Process: play 1"), released);
+    // The 2 s tone is heard whole.
+    p.waitFor([] { return false; }, 3000);
+    ASSERT_TRUE(p.terminate(20000));
+    audio::WavData heard;
+    ASSERT_TRUE(audio::readWav(wav.toStdString(), heard));
+    ASSERT_GT(heard.channels, 0);
+    std::size_t loud = 0;
+    for (std::size_t i = 0; i < heard.samples.size(); i += heard.channels)
+        loud += std::abs(heard.samples[i]) > 0.005f ? 1 : 0;
+    EXPECT_GT(static_cast<double>(loud) / heard.sampleRate, 1.9);
+}

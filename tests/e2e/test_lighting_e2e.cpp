@@ -209,3 +209,29 @@ TEST_F(LightingShowOtherPort, ControllerCannotConnectAndLightingCuesAreDropped) 
     EXPECT_EQ(pty.take(519), universeFrame({{3, 17}}));
     ASSERT_TRUE(program->terminate(20000));
 }
+
+TEST_F(LightingShow, AControllerThatComesAndGoesInALoopOnlyRenewsTheNotice) {
+    ASSERT_TRUE(connectController());
+    controller.abort();
+    for (int i = 0; i < 60; ++i) {
+        QTcpSocket c;
+        c.connectToHost(QHostAddress::LocalHost, lightPort);
+        ASSERT_TRUE(c.waitForConnected(5000));
+        c.write("error lamp " + QByteArray::number(i));
+        c.waitForBytesWritten(1000);
+        c.abort();
+    }
+    ASSERT_TRUE(stderrHas("Notice: Network Communications: ZU Revodiro is Disconnected!"));
+    ASSERT_TRUE(stderrHas("Notice: Check Lighting Cues: ZU Revodiro reports:  lamp"));
+    // Coming, going and errors from the network are notices: never a box.
+    const QString err = program->stderrText();
+    EXPECT_FALSE(err.contains("Information: Network Communications")) << err.toStdString();
+    EXPECT_FALSE(err.contains("Error: Network Communications")) << err.toStdString();
+    EXPECT_FALSE(err.contains("Error: Check Lighting Cues")) << err.toStdString();
+    // The show goes on.
+    remote("play 3");
+    ASSERT_TRUE(pty.waitForBytes(519, 10000)) << program->stderrText().toStdString();
+    EXPECT_EQ(pty.take(519), universeFrame({{3, 17}}));
+    ASSERT_TRUE(program->terminate(20000));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+}

@@ -1,6 +1,10 @@
 // Arming a Sound cue opens its file once, whatever reads the file's length,
-// and GO opens nothing: the cue starts from what arming decoded.
+// and GO opens nothing: the cue starts from what arming decoded. When the cue
+// ends, whatever ended it, its channel's file is closed.
+#include <functional>
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 
 #include "support/OpenCounter.h"
@@ -61,6 +65,60 @@ TEST_F(ArmingFiles, ArmingOpensTheFileOnceAndGoOpensNothing) {
         }
     }
     EXPECT_TRUE(prompts.asked.empty());
+}
+
+// Descriptors of this process open on `path`.
+int openOn(const QString& path) {
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int n = 0;
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        n += QFileInfo(fds.filePath(fd)).symLinkTarget() == target ? 1 : 0;
+    return n;
+}
+
+TEST_F(ArmingFiles, ACuesFileIsClosedWhenItEndsWhateverEndedIt) {
+    build(1);
+    tone(QStringLiteral("short.wav"), 0.4f, 0.4f, 1.5);
+    std::vector<QString> files = {dir.filePath(QStringLiteral("short.wav"))};
+    const QString encoded = mp3(files[0], QStringLiteral("short.mp3"));
+    if (!encoded.isEmpty())
+        files.push_back(encoded);
+    struct Ending {
+        const char* what;
+        const char* fadeTime;
+        std::function<void()> end; // what ends the cue once it plays
+    };
+    const Ending endings[] = {
+        {"its end", "0", [] {}},
+        {"its automatic fade", "-5", [] {}},
+        {"the Fade button", "5", [&] { player->btnQFadeClick(); }},
+        {"Fade All", "5", [&] { player->FadeAllClick(); }},
+        {"Stop All", "0", [&] { player->btnStopAllClick(); }},
+    };
+    for (const QString& file : files) {
+        set(0, Col::FileName, file);
+        for (const Ending& e : endings) {
+            SCOPED_TRACE(file.toStdString() + ", ended by " + e.what);
+            set(0, Col::FadeTime, QString::fromLatin1(e.fadeTime));
+            // Three times: a file left open by each would show as a count that grows.
+            for (int run = 0; run < 3; ++run) {
+                arm(0);
+                go();
+                ASSERT_TRUE(WaitUntil([&] { return table.runtime(0).active; }, 3000));
+                e.end();
+                ASSERT_TRUE(WaitUntil([&] { return !anyActive(); }, 8000));
+                // Ended, and armed again to be replayed: that one opening at most.
+                WaitUntil([&] { return openOn(file) <= 1; }, 2000);
+                EXPECT_LE(openOn(file), 1) << "run " << run;
+            }
+        }
+    }
+    player->btnStopAllClick();
+    player.reset();
+    audio->shutdown();
+    for (const QString& file : files)
+        EXPECT_EQ(openOn(file), 0) << file.toStdString();
 }
 
 } // namespace

@@ -70,6 +70,12 @@ TEST_F(Interpreter, VocabularyOverOsc) {
         {"goto 2", "select 1, click", "", true},
         {"goto 2.5", "", "Remote position error", false},
         {"goto -2", "", "Remote position error", false},
+        // Positions any client can write, however far out of range.
+        {"goto -2147483648", "", "Remote position error", false},
+        {"play -2147483648", "", "Remote position error", false},
+        {"goto 2147483648", "", "Remote message error", true},
+        {"goto -99999999999999999999", "", "Remote position error", false},
+        {"play 99999999999", "", "Remote message error", true},
         {"goto q13", "select 4, click", "", true},
         {"back", "select 2, click", "", true},
         {"pause!", "pause", "", true},
