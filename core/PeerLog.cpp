@@ -9,13 +9,14 @@ namespace tessaly {
 PeerLog::PeerLog(QString peer, int linesPerSecond, int maxChars)
     : peer_(std::move(peer)), perSecond_(linesPerSecond), maxChars_(maxChars) {
     flush_.setSingleShot(true);
-    QObject::connect(&flush_, &QTimer::timeout, [this] { summarise(); });
+    flush_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&flush_, &QTimer::timeout, [this] { endSecond(); });
 }
 
 QString PeerLog::cut(const QString& text, int maxChars) {
     if (text.size() <= maxChars)
         return text;
-    return text.left(maxChars) + QStringLiteral("\u2026 (") + QString::number(text.size()) +
+    return text.left(maxChars) + QStringLiteral("... (") + QString::number(text.size()) +
            QStringLiteral(" characters)");
 }
 
@@ -44,8 +45,13 @@ void PeerLog::summarise() {
         return;
     const int n = std::exchange(held_, 0);
     if (logLevel() > 0)
-        Log(peer_ + QStringLiteral(": \u2026 ") + QString::number(n) +
+        Log(peer_ + QStringLiteral(": ... ") + QString::number(n) +
             QStringLiteral(" more in the last second"));
+}
+
+void PeerLog::endSecond() {
+    summarise();
+    windowStart_ = -1;
 }
 
 } // namespace tessaly

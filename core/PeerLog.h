@@ -28,6 +28,8 @@ public:
 
 private:
     void summarise();
+    // The second is over: its summary, and the next line starts a new one.
+    void endSecond();
 
     QString peer_;
     int perSecond_;

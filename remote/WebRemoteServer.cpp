@@ -205,9 +205,10 @@ void WebRemoteServer::onOpened(int id) {
     Client* c = find(id);
     if (!c || !c->connection || c->connection->state() != WebSocketConnection::State::Open)
         return;
+    // Listed before anything else runs: `c` points into the list of clients.
+    c->gateId = PeerGate::instance().joined(QStringLiteral("WebSocket"), c->connection->address());
     if (logLevel() > 0)
         Log(QStringLiteral("WSConnected"));
-    c->gateId = PeerGate::instance().joined(QStringLiteral("WebSocket"), c->connection->address());
     updateIndicator();
     emit clientConnected(id);
 }

@@ -47,13 +47,13 @@ TEST(PeerLog, AFloodIsSummedUpAndLongLinesAreCut) {
     // The summary comes when the second is over, with nothing more sent.
     ASSERT_TRUE(WaitUntil([&] { return folder.lines().size() == 11; }, 3000));
     EXPECT_TRUE(folder.lines().last().endsWith(
-        QStringLiteral("network video player 1: \u2026 500 more in the last second")))
+        QStringLiteral("network video player 1: ... 500 more in the last second")))
         << folder.lines().last().toStdString();
     // The next second starts afresh; a long line is cut, saying how long it was.
     log.write(QString(5000, QLatin1Char('x')));
     const QString cut = folder.lines().last();
     EXPECT_LT(cut.size(), 160);
-    EXPECT_TRUE(cut.endsWith(QStringLiteral("\u2026 (5000 characters)"))) << cut.toStdString();
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("... (5000 characters)"))) << cut.toStdString();
 }
 
 TEST(PeerGate, TheShowLockLetsInOnlyTheAllowedAndListsTheConnected) {

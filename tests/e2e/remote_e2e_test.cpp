@@ -119,8 +119,14 @@ TEST_F(RemoteE2E, APlayThatComesWhileTheShowIsReadWaitsAndPlaysWhole) {
     const QString wav = dir.filePath("capture.wav");
     TessalyProcess p({"--batch", "--audio", "wav:" + wav, "--settings", ini, cue});
     ASSERT_TRUE(p.start());
-    // The UDP listener is up once the window is made; the show is read after.
-    ASSERT_TRUE(p.waitFor([&] { return log().contains("Main loaded."); }, 15000));
+    // The UDP listener is up once the window is made (its port can no longer
+    // be had); the show is read after.
+    ASSERT_TRUE(p.waitFor(
+        [&] {
+            QUdpSocket probe;
+            return !probe.bind(QHostAddress::AnyIPv4, listenPort, QAbstractSocket::DontShareAddress);
+        },
+        15000));
     sendOsc(QStringLiteral("/vxsound"), QStringLiteral("play 1"));
     ASSERT_TRUE(p.waitFor([&] { return log().contains("Process: play 1"); }, 30000))
         << p.stderrText().toStdString();
@@ -138,4 +144,39 @@ TEST_F(RemoteE2E, APlayThatComesWhileTheShowIsReadWaitsAndPlaysWhole) {
     for (std::size_t i = 0; i < heard.samples.size(); i += heard.channels)
         loud += std::abs(heard.samples[i]) > 0.005f ? 1 : 0;
     EXPECT_GT(static_cast<double>(loud) / heard.sampleRate, 1.9);
+}
+
+// An MP3 cue with an automatic fade at its end, played again and again: when
+// it ends its file is closed (the cue armed again to be replayed holds it
+// once, no more).
+TEST_F(RemoteE2E, AnAutoFadedMp3ClosesItsFileWhenItEnds) {
+    const QString mp3 = dir.filePath("tone.mp3");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-i", dir.filePath("a.wav"),
+                            "-c:a", "libmp3lame", mp3});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        GTEST_SKIP() << "ffmpeg cannot make an MP3 here";
+    RawRecord cue1 = RawRecord::sound("Q1-Song", "tone.mp3");
+    cue1.i32(268, -15); // fades out over its last second and a half
+    ASSERT_TRUE(writeFile(cue, cue1.b + RawRecord::sound("Q2-After", "a.wav").b));
+    TessalyProcess p(args());
+    ASSERT_TRUE(p.start());
+    ASSERT_TRUE(p.waitFor([&] { return showOpened() && log().contains("Parsing Cue 1"); }, 15000))
+        << p.stderrText().toStdString();
+    // GO as the Play key gives it: the cue plays and the next one is armed;
+    // back to the first once the song has faded.
+    for (int run = 1; run <= 3; ++run) {
+        sendOsc(QStringLiteral("/vxsound"), QStringLiteral("play 1"));
+        ASSERT_TRUE(p.waitFor([&] { return log().count("Playing 1 ") >= run; }, 15000));
+        sendOsc(QStringLiteral("/vxsound"), QStringLiteral("goto 2"));
+        ASSERT_TRUE(p.waitFor([&] { return log().count("Parsing Cue 2") >= run; }, 15000));
+        p.waitFor([] { return false; }, 2500);
+        sendOsc(QStringLiteral("/vxsound"), QStringLiteral("goto 1"));
+        ASSERT_TRUE(p.waitFor([&] { return log().count("Parsing Cue 1") >= 1 + 2 * run; }, 15000))
+            << "run " << run << "\n"
+            << log().toStdString();
+        p.waitFor([&] { return p.descriptorsOn(mp3) <= 1; }, 2000);
+        EXPECT_LE(p.descriptorsOn(mp3), 1) << "run " << run;
+    }
+    ASSERT_TRUE(p.terminate(20000));
 }

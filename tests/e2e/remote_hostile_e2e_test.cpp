@@ -319,6 +319,7 @@ TEST_F(RemoteE2E, ClientsThatOnlyPingCannotLockThePhoneOut) {
         crowd.push_back(std::move(s));
     }
     EXPECT_TRUE(phoneGetsTheList(phone));
+    ASSERT_EQ(p.process().state(), QProcess::Running);
     ASSERT_TRUE(p.terminate(20000));
     EXPECT_EQ(p.exitCode(), 0);
 }

@@ -138,7 +138,8 @@ TEST_F(LightingShow, CuesReachTheInterfaceAndTheControllerAndTheRigGoesDarkAtThe
     remote("play 2");
     EXPECT_EQ(controllerRead(6), "play 4");
     say("error fixture 3 missing");
-    EXPECT_TRUE(stderrHas("Check Lighting Cues: ZU Revodiro reports:  fixture 3 missing"));
+    // Said as the window's notice (its blanks run together there).
+    EXPECT_TRUE(stderrHas("Notice: Check Lighting Cues: ZU Revodiro reports: fixture 3 missing"));
     say("Done");
     // The controller starts a cue of the show itself.
     Wait(300);
@@ -222,7 +223,7 @@ TEST_F(LightingShow, AControllerThatComesAndGoesInALoopOnlyRenewsTheNotice) {
         c.abort();
     }
     ASSERT_TRUE(stderrHas("Notice: Network Communications: ZU Revodiro is Disconnected!"));
-    ASSERT_TRUE(stderrHas("Notice: Check Lighting Cues: ZU Revodiro reports:  lamp"));
+    ASSERT_TRUE(stderrHas("Notice: Check Lighting Cues: ZU Revodiro reports: lamp"));
     // Coming, going and errors from the network are notices: never a box.
     const QString err = program->stderrText();
     EXPECT_FALSE(err.contains("Information: Network Communications")) << err.toStdString();

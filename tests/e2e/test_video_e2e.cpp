@@ -245,8 +245,8 @@ TEST_F(VideoShow, PlayersErrorsAndChatterNeverStopTheShow) {
     ASSERT_TRUE(program->waitFor(
         [&] {
             const QString err = program->stderrText();
-            return err.contains("Notice: Check Host Computer: Host Player reports:  cannot decode") &&
-                   err.contains("Notice: Check Net Video: #1 Player reports:  disk full");
+            return err.contains("Notice: Check Host Computer: Host Player reports: cannot decode") &&
+                   err.contains("Notice: Check Net Video: #1 Player reports: disk full");
         },
         10000))
         << program->stderrText().toStdString();

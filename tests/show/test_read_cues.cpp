@@ -393,13 +393,20 @@ TEST_F(ReadCuesTest, ADamagedShowIsReadWithRepairsAndNotBackedUpUntilSaved) {
     for (const char* old : {"damaged240101120000.cue", "damaged240102120000.cue"})
         ASSERT_TRUE(test::writeFile(file(old), one.b));
 
+    // The cut file name names no file: that question comes as well.
+    auto reports = [&] {
+        std::vector<QString> texts;
+        for (const Message& m : prompts.asked)
+            if (m.title == QLatin1String("Cue file repaired"))
+                texts.push_back(m.text);
+        return texts;
+    };
     read(path);
     ASSERT_TRUE(show.loaded());
     EXPECT_EQ(show.table().rowCount(), 2);
     EXPECT_EQ(show.table().cell(Col::StopTime, 1).toDouble(), 0.0);
-    ASSERT_EQ(prompts.asked.size(), 1u);
-    EXPECT_EQ(prompts.asked[0].title, "Cue file repaired");
-    const QString report = prompts.asked[0].text;
+    ASSERT_EQ(reports().size(), 1u);
+    const QString report = reports()[0];
     EXPECT_TRUE(report.contains("Cue 2: FileName said 200 characters, room for 120; cut"))
         << report.toStdString();
     EXPECT_TRUE(report.contains("Cue 2: StopTime was no time")) << report.toStdString();
@@ -413,14 +420,14 @@ TEST_F(ReadCuesTest, ADamagedShowIsReadWithRepairsAndNotBackedUpUntilSaved) {
     EXPECT_EQ(test::readFile(path), damaged);
     // Read again (after an edit, say): no second report.
     read(path);
-    EXPECT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(reports().size(), 1u);
 
     // Another file, then this one again: the operator saves the repaired show.
     read(file("a.wav"));
     prompts.asked.clear();
     prompts.answer(BtnYes);
     read(path);
-    ASSERT_EQ(prompts.asked.size(), 1u);
+    ASSERT_EQ(reports().size(), 1u);
     EXPECT_FALSE(show.readWithRepairs());
     EXPECT_EQ(test::readFile(path + ".damaged"), damaged);
     EXPECT_EQ(QFileInfo(path).size(), 2 * 416);
