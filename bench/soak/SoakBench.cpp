@@ -1,7 +1,7 @@
 // The soak: the real tessaly, on the WAV-capture device (clocked in real time
 // like a sound card), plays a show of about 300 cues (WAV and MP3, fades,
 // automatic fades, loops faded by control cues, cross-fades, auto-advance)
-// for as long as asked. A remote controller sends GO ("play") every few
+// for as long as asked. A remote controller sends GO ("play n") every few
 // seconds and a status query ("ping") between them over UDP; a phone stays
 // connected to the WebSocket server, pinging every 30 s as the page does.
 //
@@ -17,6 +17,8 @@
 // Usage: bench_soak [--minutes N] [--go-seconds S] [--sample-seconds S]
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <sys/prctl.h>
 #include <cstdio>
 #include <numbers>
 #include <tuple>
@@ -330,6 +332,8 @@ int main(int argc, char** argv) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     tessaly.setProcessEnvironment(env);
     tessaly.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The program ends with the benchmark, however that is stopped.
+    tessaly.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     tessaly.start(QStringLiteral(TESSALY_BINARY),
                   {"--batch", "--audio", "wav:" + capture, "--settings", ini, cueFile});
     if (!tessaly.waitForStarted(10000))
@@ -342,7 +346,6 @@ int main(int argc, char** argv) {
     controller.bind(QHostAddress::LocalHost, 0);
     int gos = 0;
     int pongs = 0;
-    int nextRow = 0; // the phone's "next" row: where GO plays
     auto send = [&](const QByteArray& text) {
         QByteArray d = "/vxsound";
         d += QByteArray(4 - d.size() % 4, '\0');
@@ -359,20 +362,16 @@ int main(int argc, char** argv) {
     QTimer go;
     QObject::connect(&go, &QTimer::timeout, [&] {
         ++gos;
-        // From the last cues back to the first, as a show run again.
-        send(nextRow >= static_cast<int>(cues.size()) - 3 ? QByteArray("goto 1")
-                                                          : QByteArray("play"));
+        // Cue after cue, and from the last back to the first, as a show run
+        // again (auto-advancing cues are played by the GO too).
+        send("play " + QByteArray::number(1 + (gos - 1) % static_cast<int>(cues.size())));
         QTimer::singleShot(o.goMs / 2, &go, [&] { send("ping"); });
     });
     // The phone.
     QWebSocket phone;
     phone.setProxy(QNetworkProxy::NoProxy);
     int phoneMessages = 0;
-    QObject::connect(&phone, &QWebSocket::textMessageReceived, [&](const QString& m) {
-        ++phoneMessages;
-        if (m.startsWith(QLatin1String("next")))
-            nextRow = m.mid(4).toInt();
-    });
+    QObject::connect(&phone, &QWebSocket::textMessageReceived, [&] { ++phoneMessages; });
     QTimer phonePing;
     QObject::connect(&phonePing, &QTimer::timeout, [&] {
         if (phone.state() != QAbstractSocket::ConnectedState)
