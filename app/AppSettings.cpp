@@ -115,7 +115,8 @@ void AppSettings::load(const IniFile& ini) {
     timerDir = flag("TimerDir", d.timerDir);
     darkColor = num("DarkColor", d.darkColor);
     setMVol = flag("SetMVol", d.setMVol);
-    lastCueFile = bounded(QStringLiteral("CueFile"), QStringLiteral("Last"), d.lastCueFile, kMaxPath);
+    lastCueFile =
+        bounded(QStringLiteral("CueFile"), QStringLiteral("Last"), d.lastCueFile, kMaxPath);
     keepAlive = flag("KeepAlive", d.keepAlive);
     stopAllWhenEditing = flag("StopAllEditing", d.stopAllWhenEditing);
     fadeDur = ranged("FadeDur", d.fadeDur, 0, kMaxFadeTenths);
@@ -193,7 +194,8 @@ void AppSettings::load(const IniFile& ini) {
 
     speakerNames.clear();
     for (int i = 0; ini.valueExists(QStringLiteral("Speakers"), QString::number(i)); ++i)
-        speakerNames << bounded(QStringLiteral("Speakers"), QString::number(i), QString(), kMaxName);
+        speakerNames << bounded(QStringLiteral("Speakers"), QString::number(i), QString(),
+                                kMaxName);
 }
 
 void AppSettings::saveAtShutdown(IniFile& ini, bool windowNormal) const {

@@ -45,9 +45,8 @@
 #include "app/RemoteHost.h"
 #include "app/RemoteNotice.h"
 #include "app/RemoteSubsystem.h"
-#include "app/ShowLock.h"
-#include "remote/CommandInterpreter.h"
 #include "app/Scale.h"
+#include "app/ShowLock.h"
 #include "app/ShowStatus.h"
 #include "app/ShowTimer.h"
 #include "app/TransportBar.h"
@@ -60,6 +59,7 @@
 #include "playback/Player.h"
 #include "playback/Playlist.h"
 #include "playback/Transport.h"
+#include "remote/CommandInterpreter.h"
 
 namespace tessaly {
 namespace {

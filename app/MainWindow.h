@@ -215,7 +215,7 @@ private:
     DefaultsLink* defaults_ = nullptr;
     OptionsMenu* optionsMenu_ = nullptr;
     RemoteSubsystem* remote_ = nullptr; // the remote endpoints, among subsystems_
-    ShowLock* showLock_ = nullptr;        // "Show lock" and "Connections"
+    ShowLock* showLock_ = nullptr;      // "Show lock" and "Connections"
     VideoSubsystem* video_ = nullptr;   // the video players, among subsystems_
     void createOperatorControls();
     void buildOperatorMenus(QAction* newFile, QMenu* recent, QAction* quickCheck,

@@ -60,8 +60,8 @@ QWidget* ShowLock::connectionsWindow() {
     w->setFocusPolicy(Qt::NoFocus);
     auto* layout = new QVBoxLayout(w);
     tree_ = new QTreeWidget(w);
-    tree_->setHeaderLabels({QStringLiteral("Link"), QStringLiteral("Address"),
-                            QStringLiteral("Since")});
+    tree_->setHeaderLabels(
+        {QStringLiteral("Link"), QStringLiteral("Address"), QStringLiteral("Since")});
     tree_->setRootIsDecorated(false);
     tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     layout->addWidget(tree_);
@@ -81,8 +81,8 @@ void ShowLock::refresh() {
                               : QStringLiteral("Connections"));
     tree_->clear();
     for (const PeerGate::Connection& c : PeerGate::instance().connections())
-        tree_->addTopLevelItem(new QTreeWidgetItem(
-            {c.link, c.address, c.since.toString(QStringLiteral("HH:mm:ss"))}));
+        tree_->addTopLevelItem(
+            new QTreeWidgetItem({c.link, c.address, c.since.toString(QStringLiteral("HH:mm:ss"))}));
 }
 
 } // namespace tessaly

@@ -184,8 +184,9 @@ void VideoSubsystem::listenFor(unsigned wanted) {
             port = netVideo_ + slot - video::NetSlot1;
         QString error;
         if (!servers_->listen(slot, static_cast<quint16>(port), &error)) {
-            Log(QStringLiteral("Video port ") + QString::number(port) + QStringLiteral(" for the ") +
-                video::slotName(slot) + QStringLiteral(" not available: ") + error);
+            Log(QStringLiteral("Video port ") + QString::number(port) +
+                QStringLiteral(" for the ") + video::slotName(slot) +
+                QStringLiteral(" not available: ") + error);
             (slot < video::NetSlot1 ? localOk : remoteOk) = false;
             continue;
         }

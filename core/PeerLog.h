@@ -15,8 +15,7 @@ public:
     static constexpr int kMaxChars = 512;
 
     // `peer` names the sender in the summary line.
-    explicit PeerLog(QString peer, int linesPerSecond = kLinesPerSecond,
-                     int maxChars = kMaxChars);
+    explicit PeerLog(QString peer, int linesPerSecond = kLinesPerSecond, int maxChars = kMaxChars);
 
     // Writes one line (when logging is on), cut to maxChars, or counts it.
     void write(const QString& line);

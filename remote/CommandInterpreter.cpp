@@ -109,11 +109,11 @@ void CommandInterpreter::releaseCommands() {
         return;
     holding_ = false;
     if (logLevel() > 0)
-        Log(QStringLiteral("Remote commands taken from now on (") +
-            QString::number(held_.size()) + QStringLiteral(" waited for the show") +
-            (heldDropped_ > 0 ? QStringLiteral(", ") + QString::number(heldDropped_) +
-                                    QStringLiteral(" dropped")
-                              : QString()) +
+        Log(QStringLiteral("Remote commands taken from now on (") + QString::number(held_.size()) +
+            QStringLiteral(" waited for the show") +
+            (heldDropped_ > 0
+                 ? QStringLiteral(", ") + QString::number(heldDropped_) + QStringLiteral(" dropped")
+                 : QString()) +
             QStringLiteral(")"));
     heldDropped_ = 0;
     if (held_.empty())

@@ -21,7 +21,7 @@ bool UdpEndpoints::startListener(quint16 port, QString* error) {
     if (listener_.state() == QAbstractSocket::BoundState)
         listener_.close();
     if (!listener_.bind(listenAddressOr(QHostAddress(QHostAddress::AnyIPv4)), port,
-                       QAbstractSocket::DontShareAddress)) {
+                        QAbstractSocket::DontShareAddress)) {
         if (error)
             *error = listener_.errorString();
         listener_.close();

@@ -2,9 +2,9 @@
 
 #include <QHash>
 #include <QHostAddress>
-#include <tuple>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <tuple>
 
 #include "core/ListenAddress.h"
 #include "core/Log.h"
@@ -151,8 +151,7 @@ bool WebRemoteServer::makeRoom() {
 
 void WebRemoteServer::onNewConnection() {
     while (QTcpSocket* s = server_->nextPendingConnection()) {
-        if (!PeerGate::instance().admit(QStringLiteral("WebSocket"),
-                                        s->peerAddress().toString())) {
+        if (!PeerGate::instance().admit(QStringLiteral("WebSocket"), s->peerAddress().toString())) {
             s->abort();
             s->deleteLater();
             continue;

@@ -40,8 +40,8 @@ bool looksLikeEarlierLayout(const QByteArray& bytes) {
     if (records < 1)
         return false;
     for (qsizetype r = 0; r < records; ++r) {
-        const auto* rec = reinterpret_cast<const std::uint8_t*>(bytes.constData()) +
-                          r * kLegacyRecordSize;
+        const auto* rec =
+            reinterpret_cast<const std::uint8_t*>(bytes.constData()) + r * kLegacyRecordSize;
         for (const FieldDef& d : fieldDefs())
             if (d.type == FieldType::Text && d.offset < kLegacyRecordSize &&
                 rec[d.offset] > d.capacity)

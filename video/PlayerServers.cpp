@@ -84,9 +84,12 @@ void PlayerServers::accept(int slot) {
                 QStringLiteral(": commands go to the first until it leaves"));
         else if (logLevel() > 0)
             Log(slotName(slot) + QStringLiteral(" connected from ") + s->peerAddress().toString());
-        auto c = std::make_shared<Connection>(Connection{
-            s, MessageFramer(ruleOf(slot)), {}, false,
-            PeerGate::instance().joined(slotName(slot), s->peerAddress().toString())});
+        auto c = std::make_shared<Connection>(
+            Connection{s,
+                       MessageFramer(ruleOf(slot)),
+                       {},
+                       false,
+                       PeerGate::instance().joined(slotName(slot), s->peerAddress().toString())});
         p.connections.push_back(std::move(c));
         connect(s, &QTcpSocket::readyRead, this, [this, slot, s] { read(slot, s); });
         connect(s, &QTcpSocket::disconnected, this, [this, slot, s] { drop(slot, s); });

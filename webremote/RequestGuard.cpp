@@ -3,8 +3,8 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QTcpSocket>
-#include <tuple>
 #include <QTimer>
+#include <tuple>
 
 namespace tessaly::webremote {
 

@@ -18,23 +18,23 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
-#include <sys/prctl.h>
 #include <cstdio>
 #include <numbers>
-#include <tuple>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QtEndian>
 #include <QFile>
 #include <QNetworkDatagram>
 #include <QNetworkProxy>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QWebSocket>
+#include <sys/prctl.h>
+#include <tuple>
 #include <vector>
 
 #include "audio/io/WavFile.h"
@@ -149,8 +149,8 @@ std::vector<show::CueRecord> buildShow(int cues, bool mp3) {
                 r.setText(Field::LoopMode, "1");
                 return r;
             }());
-            auto fade = soundCue(QStringLiteral("Q%1-Fade the loop").arg(n + 2),
-                                 QString::number(n + 1));
+            auto fade =
+                soundCue(QStringLiteral("Q%1-Fade the loop").arg(n + 2), QString::number(n + 1));
             fade.setText(Field::CueAction, "3");
             fade.setInteger(Field::MixTime, 15);
             show.push_back(fade);

@@ -77,9 +77,8 @@ TEST(PeerGate, TheShowLockLetsInOnlyTheAllowedAndListsTheConnected) {
     EXPECT_TRUE(gate.admitDatagram("OSC", "10.0.0.5"));
     const QStringList lines = folder.lines();
     EXPECT_EQ(lines.filter("Show lock: WebSocket connection from 192.168.1.9 refused").size(), 1);
-    EXPECT_EQ(lines.filter("Show lock: main video player connection from 192.168.1.9 refused")
-                  .size(),
-              1);
+    EXPECT_EQ(
+        lines.filter("Show lock: main video player connection from 192.168.1.9 refused").size(), 1);
     EXPECT_EQ(lines.filter("Show lock: OSC datagrams from 192.168.1.9 refused").size(), 1);
 
     int changes = 0;

@@ -91,10 +91,10 @@ public:
         const auto pid = proc_.processId();
         if (pid <= 0)
             return -1;
-        return static_cast<long>(QDir(QStringLiteral("/proc/%1/fd").arg(pid))
-                                     .entryList(QDir::AllEntries | QDir::System |
-                                                QDir::NoDotAndDotDot)
-                                     .size());
+        return static_cast<long>(
+            QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+                .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                .size());
     }
     // How many of its open descriptors lead to `path`.
     int descriptorsOn(const QString& path) const {
@@ -104,8 +104,8 @@ public:
         const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
         const QString target = QFileInfo(path).canonicalFilePath();
         int n = 0;
-        for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System |
-                                               QDir::NoDotAndDotDot))
+        for (const QString& fd :
+             fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
             n += QFileInfo(fds.filePath(fd)).symLinkTarget() == target ? 1 : 0;
         return n;
     }

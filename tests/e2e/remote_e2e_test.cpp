@@ -124,7 +124,8 @@ TEST_F(RemoteE2E, APlayThatComesWhileTheShowIsReadWaitsAndPlaysWhole) {
     ASSERT_TRUE(p.waitFor(
         [&] {
             QUdpSocket probe;
-            return !probe.bind(QHostAddress::AnyIPv4, listenPort, QAbstractSocket::DontShareAddress);
+            return !probe.bind(QHostAddress::AnyIPv4, listenPort,
+                               QAbstractSocket::DontShareAddress);
         },
         15000));
     sendOsc(QStringLiteral("/vxsound"), QStringLiteral("play 1"));

@@ -194,8 +194,8 @@ TEST_F(RemoteE2E, VideoPortsListenOnlyWhenTheShowNeedsThem) {
     {
         TessalyProcess p(args());
         ASSERT_TRUE(p.start());
-        ASSERT_TRUE(p.waitFor([&] { return showOpened() && log().contains("Parsing Cue 1"); },
-                              15000));
+        ASSERT_TRUE(
+            p.waitFor([&] { return showOpened() && log().contains("Parsing Cue 1"); }, 15000));
         Wait(300);
         for (quint16 port = netVideo; port < netVideo + 4; ++port)
             EXPECT_FALSE(accepts(port)) << port;

@@ -245,12 +245,14 @@ TEST_F(VideoShow, PlayersErrorsAndChatterNeverStopTheShow) {
     ASSERT_TRUE(program->waitFor(
         [&] {
             const QString err = program->stderrText();
-            return err.contains("Notice: Check Host Computer: Host Player reports: cannot decode") &&
+            return err.contains(
+                       "Notice: Check Host Computer: Host Player reports: cannot decode") &&
                    err.contains("Notice: Check Net Video: #1 Player reports: disk full");
         },
         10000))
         << program->stderrText().toStdString();
-    EXPECT_FALSE(program->stderrText().contains("Error: Check")) << program->stderrText().toStdString();
+    EXPECT_FALSE(program->stderrText().contains("Error: Check"))
+        << program->stderrText().toStdString();
 
     const qint64 before = QFileInfo(dir.filePath("LogFile.txt")).size();
     QByteArray burst;

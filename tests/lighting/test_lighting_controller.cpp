@@ -91,7 +91,8 @@ TEST(LightingController, MessagesFromTheController) {
     rig.notices.clear();
 
     rig.say(controller, "error fixture 3 missing");
-    EXPECT_EQ(rig.notices, QStringList{"Check Lighting Cues|ZU Revodiro reports:  fixture 3 missing"});
+    EXPECT_EQ(rig.notices,
+              QStringList{"Check Lighting Cues|ZU Revodiro reports:  fixture 3 missing"});
 
     rig.say(controller, "Play Q3 ");
     rig.say(controller, "play   12");

@@ -5,13 +5,13 @@
 // stays silent. Every wait polls in short steps and lets the test's own event
 // loop run meanwhile (on the main thread), so it works against a server in the
 // same process too; on other threads it only polls.
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <arpa/inet.h>
 #include <poll.h>
 #include <QByteArray>
 #include <QCoreApplication>

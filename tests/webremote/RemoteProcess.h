@@ -115,9 +115,9 @@ inline RawReply rawRequest(quint16 port, const QByteArray& request, int timeoutM
 }
 
 inline RawReply get(quint16 port, const QByteArray& path, const QString& from = {}) {
-    return rawRequest(
-        port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 5000,
-        from);
+    return rawRequest(port,
+                      "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
+                      5000, from);
 }
 
 } // namespace tessaly::test
