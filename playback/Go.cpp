@@ -17,27 +17,12 @@ namespace tessaly::playback {
 
 using show::Col;
 
-namespace {
-// A GO that came over the network (a remote, the sync partner, the lighting
-// controller) and cannot be done is said in the window's notice and the log:
-// a box would take the operator's next key. The operator's own GO gets the box.
-void goProblem(PlayerView& view, const QString& trigger, const QString& title,
-               const QString& text) {
-    if (trigger != QLatin1String("Remote")) {
-        tell(title, text, MsgKind::Error);
-        return;
-    }
-    if (logLevel() > 0)
-        Log(title + QStringLiteral(": ") + text);
-    view.showNotice(title, text);
-}
-} // namespace
-
 void Player::PlayaFile(const QString& trigger, bool bremote) {
     const int row = state_.selectedRow;
     if (!table_.isRow(row)) {
-        goProblem(view_, trigger, QStringLiteral("No Cue selected"),
-                  QStringLiteral("Please select or highlight a cue before trying to Play."));
+        tell(QStringLiteral("No Cue selected"),
+             QStringLiteral("Please select or highlight a cue before trying to Play."),
+             MsgKind::Error);
         return;
     }
     if (logLevel() > 0)
@@ -71,7 +56,7 @@ void Player::PlayaFile(const QString& trigger, bool bremote) {
     else if (state_.controlFlag)
         goControl(row);
     else
-        goSound(row, trigger);
+        goSound(row);
 }
 
 // --- Sound cues -------------------------------------------------------------
@@ -104,7 +89,7 @@ void Player::crossFade(int row) {
     }
 }
 
-void Player::goSound(int row, const QString& trigger) {
+void Player::goSound(int row) {
     show::RowRuntime& rt = table_.runtime(row);
     if (rt.mixer && engine().state(rt.mixer) == audio::PlayState::Playing)
         return; // a second GO on a playing sound is ignored
@@ -189,11 +174,12 @@ void Player::goSound(int row, const QString& trigger) {
     if (logLevel() > 0)
         Log(QStringLiteral("Play error: ") + QString::number(code));
     if (code == static_cast<int>(audio::AudioError::Handle))
-        goProblem(view_, trigger, QStringLiteral("No Cue selected"),
-                  QStringLiteral("Please select or highlight a cue before trying to Play."));
+        tell(QStringLiteral("No Cue selected"),
+             QStringLiteral("Please select or highlight a cue before trying to Play."),
+             MsgKind::Error);
     else if (code == static_cast<int>(audio::AudioError::Start))
-        goProblem(view_, trigger, QStringLiteral("Restart needed"),
-                  QStringLiteral("Somehow the program was disabled. Please restart."));
+        tell(QStringLiteral("Restart needed"),
+             QStringLiteral("Somehow the program was disabled. Please restart."), MsgKind::Error);
 }
 
 void Player::LoadedPlay(int mrow) {

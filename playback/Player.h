@@ -195,8 +195,7 @@ private:
     void finishArming();
     void setPlayCaption(int row);
     void setLevelSliders(int row);
-    // `trigger`: who asked for the GO ("Remote" for what came over the network).
-    void goSound(int row, const QString& trigger);
+    void goSound(int row);
     void goControl(int row);
     void goDmx(int row);
     void goMidi();

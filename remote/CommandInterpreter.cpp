@@ -6,6 +6,7 @@
 
 #include "core/Helpers.h"
 #include "core/Log.h"
+#include "core/Prompter.h"
 #include "core/Version.h"
 #include "core/Wait.h"
 #include "remote/RemoteHost.h"
@@ -154,13 +155,48 @@ void CommandInterpreter::submit(const QString& text, bool packet) {
     drainQueue();
 }
 
-void CommandInterpreter::run(const QString& text, bool packet) {
+namespace {
+// While a remote command runs, what it leads to that would tell the operator
+// something in a box (a cue that cannot be armed or played, a speaker set-up
+// that does not fit) is said in the window's notice instead: it came over the
+// network, and a box would take the operator's next key. Questions still ask.
+class RemoteBoxes final : public Prompter {
+public:
+    RemoteBoxes(Prompter& outer, const CommandInterpreter::NoticeSink& sink)
+        : outer_(outer), sink_(sink) {}
+    MsgButton ask(const Message& m) override {
+        if (m.buttons & (BtnYes | BtnNo))
+            return outer_.ask(m);
+        if (logLevel() > 0)
+            Log(m.title + QStringLiteral(": ") + QString(m.text).replace(QLatin1Char('\n'), ' '));
+        if (sink_)
+            sink_(m.title, m.text);
+        return m.defaultButton == NoButton ? BtnOk : m.defaultButton;
+    }
+
+private:
+    Prompter& outer_;
+    const CommandInterpreter::NoticeSink& sink_;
+};
+} // namespace
+
+void CommandInterpreter::asRemote(const std::function<void()>& command) {
+    Prompter& outer = prompter();
+    RemoteBoxes boxes(outer, noticeSink_);
+    installPrompter(&boxes);
     ++depth_;
-    if (packet)
-        Parsemsg(text);
-    else
-        ProcessMsg(text);
+    command();
     --depth_;
+    installPrompter(&outer);
+}
+
+void CommandInterpreter::run(const QString& text, bool packet) {
+    asRemote([&] {
+        if (packet)
+            Parsemsg(text);
+        else
+            ProcessMsg(text);
+    });
 }
 
 void CommandInterpreter::drainQueue() {
@@ -206,9 +242,7 @@ void CommandInterpreter::checkWaits() {
         }
         WaitingPacket p = std::move(waiting_[i]);
         waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
-        ++depth_;
-        continuePacket(std::move(p.rest), p.commands);
-        --depth_;
+        asRemote([&] { continuePacket(std::move(p.rest), p.commands); });
         i = 0; // the list may have changed meanwhile
     }
     drainQueue();

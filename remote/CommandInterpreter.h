@@ -1,7 +1,9 @@
 #pragma once
 // The remote command interpreter: short plain-text commands from every
 // transport (WebSocket, UDP/OSC, play-button sync, the lighting controller)
-// become the operator's own actions on the running show.
+// become the operator's own actions on the running show. What those actions
+// would tell the operator in a box is said in the notice instead while a
+// remote command runs (questions still ask).
 //
 // Commands are lower-cased and lose their CR and LF; the first matching
 // entry of the vocabulary runs ("stop", "play", "next", "goto", "pause",
@@ -144,6 +146,8 @@ private:
     void setDoneAsPlay();
     void submit(const QString& text, bool packet);
     void run(const QString& text, bool packet);
+    // Runs a command one level deeper, its boxes said as notices.
+    void asRemote(const std::function<void()>& command);
     void continuePacket(QString rest, int commands);
     void checkWaits();
     void drainQueue();

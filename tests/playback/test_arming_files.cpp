@@ -78,7 +78,8 @@ int openOn(const QString& path) {
 }
 
 TEST_F(ArmingFiles, ACuesFileIsClosedWhenItEndsWhateverEndedIt) {
-    build(1);
+    build(2);
+    controlRow(1, QStringLiteral("1"), ActFadeOut, 5);
     tone(QStringLiteral("short.wav"), 0.4f, 0.4f, 1.5);
     std::vector<QString> files = {dir.filePath(QStringLiteral("short.wav"))};
     const QString encoded = mp3(files[0], QStringLiteral("short.mp3"));
@@ -87,20 +88,27 @@ TEST_F(ArmingFiles, ACuesFileIsClosedWhenItEndsWhateverEndedIt) {
     struct Ending {
         const char* what;
         const char* fadeTime;
+        const char* loop;
         std::function<void()> end; // what ends the cue once it plays
     };
     const Ending endings[] = {
-        {"its end", "0", [] {}},
-        {"its automatic fade", "-5", [] {}},
-        {"the Fade button", "5", [&] { player->btnQFadeClick(); }},
-        {"Fade All", "5", [&] { player->FadeAllClick(); }},
-        {"Stop All", "0", [&] { player->btnStopAllClick(); }},
+        {"its end", "0", "0", [] {}},
+        {"its automatic fade", "-5", "0", [] {}},
+        {"the Fade button", "5", "0", [&] { player->btnQFadeClick(); }},
+        {"Fade All", "5", "0", [&] { player->FadeAllClick(); }},
+        {"Stop All", "0", "0", [&] { player->btnStopAllClick(); }},
+        {"a control cue's fade, looping", "0", "1",
+         [&] {
+             arm(1);
+             go();
+         }},
     };
     for (const QString& file : files) {
         set(0, Col::FileName, file);
         for (const Ending& e : endings) {
             SCOPED_TRACE(file.toStdString() + ", ended by " + e.what);
             set(0, Col::FadeTime, QString::fromLatin1(e.fadeTime));
+            set(0, Col::LoopMode, QString::fromLatin1(e.loop));
             // Three times: a file left open by each would show as a count that grows.
             for (int run = 0; run < 3; ++run) {
                 arm(0);

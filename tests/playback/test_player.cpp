@@ -37,10 +37,6 @@ public:
     void setTimeCell(int row, int column, const QString& text) override {
         cells[{row, column}] = text;
     }
-    void showNotice(const QString& title, const QString& text) override {
-        notices << title + ": " + text;
-    }
-    QStringList notices;
     void clearTimeCells(int row) override {
         cells.erase({row, 3});
         cells.erase({row, 4});
@@ -316,11 +312,6 @@ TEST_F(PlayerTest, MissingFileIsReportedAndPlayIsDisabled) {
     ASSERT_EQ(prompts.asked.size(), 2u);
     EXPECT_EQ(prompts.asked[1].title, "No Cue selected");
     EXPECT_EQ(prompts.asked[1].text, "Please select or highlight a cue before trying to Play.");
-    // The same GO from a remote is a notice: a box would take the operator's next key.
-    player->PlayaFile(QStringLiteral("Remote"), false);
-    EXPECT_EQ(prompts.asked.size(), 2u);
-    EXPECT_EQ(view.notices, QStringList{"No Cue selected: Please select or highlight a cue before "
-                                        "trying to Play."});
 }
 
 TEST_F(PlayerTest, StartLevelsZeroReachTheEndLevelsAfterTheMixTime) {

@@ -355,3 +355,19 @@ TEST(UdpEndpoints, MixerTextIsEncodedForTheMixer) {
 }
 
 } // namespace
+
+// What a remote command leads to that the window would say in a box (a cue
+// that cannot be armed, say) is a notice: it came over the network.
+TEST_F(Interpreter, BoxesThatARemoteCommandLeadsToAreNotices) {
+    rig.host.onClick = [](int) {
+        tell(QStringLiteral("Speaker problem"),
+             QStringLiteral("Could not set speaker configuration."), MsgKind::Warning);
+    };
+    oscCommand("play 2");
+    EXPECT_TRUE(prompts.asked.empty());
+    ASSERT_EQ(rig.notices.size(), 1u);
+    EXPECT_EQ(rig.notices[0].title, QStringLiteral("Speaker problem"));
+    // The operator's own boxes are boxes again once the command has run.
+    tell(QStringLiteral("Console"), QStringLiteral("asked at the console"));
+    EXPECT_EQ(prompts.asked.size(), 1u);
+}
