@@ -14,7 +14,7 @@
 // at least 32 frames of exact silence (the tones fade in and out themselves,
 // and the engine ramps its starts and stops, so nothing in the show does that).
 //
-// Usage: bench_soak [--minutes N] [--go-seconds S] [--sample-seconds S]
+// Usage: bench_soak [--minutes N] [--go-seconds S] [--sample-seconds S] [--keep]
 #include <algorithm>
 #include <cmath>
 #include <csignal>
@@ -24,6 +24,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QNetworkDatagram>
 #include <QNetworkProxy>
 #include <QProcess>
@@ -198,6 +200,23 @@ long openFiles(qint64 pid) {
         .size();
 }
 
+// The show's media files the program holds open, and how often each.
+QString openMedia(qint64 pid, const QString& folder) {
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    QMap<QString, int> count;
+    for (const QString& fd :
+         fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFileInfo(fds.filePath(fd)).symLinkTarget();
+        if (target.startsWith(folder) && (target.endsWith(".mp3") || target.endsWith("e.wav") ||
+                                          target.endsWith("x.wav") || target.endsWith("t.wav")))
+            ++count[QFileInfo(target).fileName()];
+    }
+    QStringList parts;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        parts << it.key() + QLatin1Char('x') + QString::number(it.value());
+    return parts.join(QLatin1Char(' '));
+}
+
 // Reads the growing capture and counts the places where sound stops dead.
 class DropoutCounter {
 public:
@@ -295,6 +314,10 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
+    if (app.arguments().contains(QStringLiteral("--keep"))) {
+        dir.setAutoRemove(false);
+        std::printf("soak: show, log and capture kept in %s\n", qPrintable(dir.path()));
+    }
     for (auto [name, seconds, hz] : {std::tuple{"six", 6.0, 440.0}, std::tuple{"eight", 8.0, 330.0},
                                      std::tuple{"three", 3.0, 550.0}})
         if (!writeTone(dir.filePath(QString::fromLatin1(name) + ".wav"), seconds, hz))
@@ -389,9 +412,9 @@ int main(int argc, char** argv) {
                        double(openFiles(pid)), double(statusField(pid, "Threads:"))};
         samples.push_back(s);
         std::printf("minute %.1f: dropouts %d, rss %.1f MB, open files %.0f, threads %.0f, "
-                    "gos %d, pongs %d, phone messages %d, captured %.0f s\n",
+                    "gos %d, pongs %d, phone messages %d, captured %.0f s; media open: %s\n",
                     s.hours * 60, dropouts.dropouts(), s.rssMb, s.files, s.threads, gos, pongs,
-                    phoneMessages, dropouts.seconds());
+                    phoneMessages, dropouts.seconds(), qPrintable(openMedia(pid, dir.path())));
         std::fflush(stdout);
     };
     QTimer sampler;

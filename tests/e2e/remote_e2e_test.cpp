@@ -147,37 +147,36 @@ TEST_F(RemoteE2E, APlayThatComesWhileTheShowIsReadWaitsAndPlaysWhole) {
     EXPECT_GT(static_cast<double>(loud) / heard.sampleRate, 1.9);
 }
 
-// An MP3 cue with an automatic fade at its end, played again and again: when
-// it ends its file is closed (the cue armed again to be replayed holds it
-// once, no more).
-TEST_F(RemoteE2E, AnAutoFadedMp3ClosesItsFileWhenItEnds) {
+// A show of MP3 cues with automatic fades at their ends, run as an evening
+// runs: one plays, the operator passes over the next ones and comes back.
+// What does not sound holds no file open: the cue that played closes its file
+// when it ends, each one passed over lets its file go when the next is armed.
+TEST_F(RemoteE2E, CuesThatDoNotSoundHoldNoFileOpen) {
     const QString mp3 = dir.filePath("tone.mp3");
     QProcess ffmpeg;
     ffmpeg.start("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-i", dir.filePath("a.wav"),
                             "-c:a", "libmp3lame", mp3});
     if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
         GTEST_SKIP() << "ffmpeg cannot make an MP3 here";
-    RawRecord cue1 = RawRecord::sound("Q1-Song", "tone.mp3");
-    cue1.i32(268, -15); // fades out over its last second and a half
-    ASSERT_TRUE(writeFile(cue, cue1.b + RawRecord::sound("Q2-After", "a.wav").b));
+    std::vector<RawRecord> cues;
+    for (int i = 1; i <= 6; ++i) {
+        RawRecord r = RawRecord::sound("Q" + QByteArray::number(i) + "-Song", "tone.mp3");
+        r.i32(268, -5); // fades out over its last half second
+        cues.push_back(r);
+    }
+    ASSERT_TRUE(writeFile(cue, joinRecords(cues)));
     TessalyProcess p(args());
     ASSERT_TRUE(p.start());
     ASSERT_TRUE(p.waitFor([&] { return showOpened() && log().contains("Parsing Cue 1"); }, 15000))
         << p.stderrText().toStdString();
-    // GO as the Play key gives it: the cue plays and the next one is armed;
-    // back to the first once the song has faded.
-    for (int run = 1; run <= 3; ++run) {
+    for (int round = 1; round <= 2; ++round) {
         sendOsc(QStringLiteral("/vxsound"), QStringLiteral("play 1"));
-        ASSERT_TRUE(p.waitFor([&] { return log().count("Playing 1 ") >= run; }, 15000));
-        sendOsc(QStringLiteral("/vxsound"), QStringLiteral("goto 2"));
-        ASSERT_TRUE(p.waitFor([&] { return log().count("Parsing Cue 2") >= run; }, 15000));
-        p.waitFor([] { return false; }, 2500);
-        sendOsc(QStringLiteral("/vxsound"), QStringLiteral("goto 1"));
-        ASSERT_TRUE(p.waitFor([&] { return log().count("Parsing Cue 1") >= 1 + 2 * run; }, 15000))
-            << "run " << run << "\n"
-            << log().toStdString();
-        p.waitFor([&] { return p.descriptorsOn(mp3) <= 1; }, 2000);
-        EXPECT_LE(p.descriptorsOn(mp3), 1) << "run " << run;
+        for (int n = 2; n <= 6; ++n)
+            sendOsc(QStringLiteral("/vxsound"), QStringLiteral("goto ") + QString::number(n));
+        ASSERT_TRUE(p.waitFor([&] { return log().count("Parsing Cue 6") >= round; }, 15000));
+        // Cue 1 fades and ends; cue 6 stays armed: one file open at most.
+        p.waitFor([&] { return p.descriptorsOn(mp3) <= 1; }, 5000);
+        EXPECT_LE(p.descriptorsOn(mp3), 1) << "round " << round;
     }
     ASSERT_TRUE(p.terminate(20000));
 }
