@@ -22,6 +22,7 @@
 #include "app/Services.h"
 #include "core/IniFile.h"
 #include "core/Log.h"
+#include "core/PeerGate.h"
 #include "core/Prompter.h"
 #include "core/Wait.h"
 #include "playback/Player.h"
@@ -209,8 +210,18 @@ void RemoteSubsystem::EnableWebRemote1Click(bool checked) {
     if (webRemoteAction_)
         webRemoteAction_->setChecked(checked);
     if (checked) {
+        // The page is served where the show listens, and, while the show
+        // lock is on, only to the allowed peers.
+        QStringList arguments;
+        const PeerGate& gate = PeerGate::instance();
+        if (!gate.listenAddress().isEmpty())
+            arguments << QStringLiteral("--listen") << gate.listenAddress();
+        if (gate.locked())
+            arguments << QStringLiteral("--allow")
+                      << (gate.allowed().isEmpty() ? QStringLiteral("-") // nobody
+                                                   : gate.allowed().join(QLatin1Char(',')));
         QString error;
-        if (!program_->start(&error)) {
+        if (!program_->start(&error, arguments)) {
             if (logLevel() > 0)
                 Log(QStringLiteral("VXPremote not started: ") + error);
             // The WebSocket server still serves other clients; the operator

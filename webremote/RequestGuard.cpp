@@ -1,5 +1,6 @@
 #include "webremote/RequestGuard.h"
 
+#include <cstdio>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QTcpSocket>
@@ -116,6 +117,19 @@ void RequestGuard::incomingConnection(qintptr handle) {
     if (!socket->setSocketDescriptor(handle)) {
         delete socket;
         return;
+    }
+    if (!allowed_.isEmpty()) {
+        // The show lock: a dual-stack port names IPv4 peers in their IPv6 form.
+        QString peer = socket->peerAddress().toString();
+        if (peer.startsWith(QLatin1String("::ffff:")) && peer.contains(QLatin1Char('.')))
+            peer = peer.mid(7);
+        if (!allowed_.contains(peer)) {
+            std::printf("VXPremote: connection from %s refused (show lock)\n", qPrintable(peer));
+            std::fflush(stdout);
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
     }
     ++open_;
     connect(socket, &QObject::destroyed, this, [this] { --open_; });

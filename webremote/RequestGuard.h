@@ -9,6 +9,7 @@
 // slow or idle connections cannot lock the phones out.
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QTcpServer>
 
 #include "webremote/RequestScanner.h"
@@ -23,6 +24,8 @@ public:
     explicit RequestGuard(const RequestLimits& limits, QObject* parent = nullptr);
 
     int openConnections() const { return open_; }
+    // Only peers of this list are served (empty: everyone).
+    void setAllowed(const QStringList& addresses) { allowed_ = addresses; }
     // Places one address may hold when others need them (a browser opens a
     // few connections at once).
     static constexpr int kFewPlaces = 8;
@@ -38,6 +41,7 @@ private:
     RequestLimits limits_;
     int open_ = 0;
     QList<QPointer<ConnectionWatch>> watches_;
+    QStringList allowed_;
 };
 
 } // namespace tessaly::webremote

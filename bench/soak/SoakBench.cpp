@@ -7,7 +7,7 @@
 //
 // Every minute it prints what the program holds (resident memory, open
 // files, threads) and the dropouts heard in the capture so far; at the end
-// the slopes and the totals, each with its target:
+// the slopes (after the first minute) and the totals, each with its target:
 //   soak_dropouts: 0            soak_rss_slope: < 1 MB/h
 //   soak_files_slope: flat (0)  soak_threads_slope: flat (0)
 // A dropout is sound that stops dead: a frame above a small level followed by
@@ -287,8 +287,13 @@ struct Sample {
     double threads;
 };
 
-// Least-squares slope of y over hours.
-double slope(const std::vector<Sample>& s, double Sample::*y) {
+// Least-squares slope of y over hours, after the first minute (the program
+// warms up: buffers, caches, the first of each file).
+double slope(const std::vector<Sample>& all, double Sample::*y) {
+    std::vector<Sample> s;
+    for (const Sample& p : all)
+        if (p.hours >= 1.0 / 60)
+            s.push_back(p);
     if (s.size() < 2)
         return 0;
     double mx = 0, my = 0;

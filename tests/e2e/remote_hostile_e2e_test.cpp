@@ -208,6 +208,7 @@ TEST_F(RemoteE2E, VideoPortsListenOnlyWhenTheShowNeedsThem) {
         ASSERT_TRUE(settings.save());
     }
     TessalyProcess p(args());
+    p.setWorkingDirectory(dir.path()); // the ports open before the show: logged here
     ASSERT_TRUE(p.start());
     ASSERT_TRUE(p.waitFor([&] { return log().count("Video port") >= 6; }, 15000));
     for (quint16 port = netVideo; port < netVideo + 4; ++port)

@@ -196,6 +196,23 @@ TEST_F(VXPremoteTest, AClientTricklingItsHeaderIsDroppedAtTheHeaderDeadline) {
     EXPECT_EQ(get(port, "/").statusLine(), "HTTP/1.1 200 OK");
 }
 
+// As tessaly starts it with its listen address and, the show lock on, its
+// allow list: served there alone, and to the allowed alone.
+TEST_F(VXPremoteTest, ServesOnlyOnTheListenAddressAndToTheAllowList) {
+    RemoteProcess p(vxpremoteBinary(), {"--settings", ini, "--port", "0", "--listen", "127.0.0.1",
+                                        "--allow", "127.0.0.1,10.0.0.9"});
+    ASSERT_TRUE(p.start()) << p.output().toStdString();
+    EXPECT_EQ(get(p.port(), "/").statusLine(), "HTTP/1.1 200 OK");
+    const RawReply stranger = get(p.port(), "/", QStringLiteral("127.0.0.2"));
+    EXPECT_TRUE(stranger.bytes.isEmpty()) << stranger.bytes.constData();
+    QTcpSocket elsewhere;
+    elsewhere.connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), p.port());
+    EXPECT_FALSE(elsewhere.waitForConnected(2000));
+    EXPECT_TRUE(p.signalAndWait(SIGTERM));
+    EXPECT_EQ(p.output().count("connection from 127.0.0.2 refused (show lock)"), 1)
+        << p.output().toStdString();
+}
+
 TEST_F(VXPremoteTest, EndsInOrderOnSigtermAndSigint) {
     for (int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sig);
