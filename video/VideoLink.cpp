@@ -323,7 +323,10 @@ void VideoLink::handleSideMessage(Side& side, const QString& s) {
         // (the message's log line is written on arrival), never a box in
         // front of the Play key.
         if (main) {
-            st.unplayable = true;
+            // Only the player's own cue is the one that cannot be played: a
+            // stray "error" must not stop the sound cue the operator is on.
+            if (typeOf(sel) == QLatin1String("4"))
+                st.unplayable = true;
             view_.showNotice(QStringLiteral("Check Host Computer"),
                              QStringLiteral("Host Player reports: ") + PeerLog::cut(m.rest));
         } else {
@@ -408,7 +411,8 @@ void VideoLink::HandleNetPlayerResponse(const QString& s, int p) {
         ok_ = true;
         break;
     case PlayerMsg::Error:
-        st.unplayable = true;
+        if (isNetwork(sel) && (maskOf(sel) & (1 << (p - 1))))
+            st.unplayable = true;
         view_.showNotice(QStringLiteral("Check Net Video"),
                          QStringLiteral("#") + QString::number(p) +
                              QStringLiteral(" Player reports: ") + PeerLog::cut(m.rest));

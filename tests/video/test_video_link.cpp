@@ -273,11 +273,12 @@ TEST_F(VideoLinkTest, StopAllAndFadeAllReachEveryConnectedPlayer) {
 }
 
 TEST_F(VideoLinkTest, PlayerErrorsAreNoticesWithThePlayersTextNeverBoxes) {
-    build({{"4", "clip.mp4;0"}});
+    build({{"4", "clip.mp4;0"}, {"8", "clip.mp4;0", "0", {{Col::NetVideoPorts, "2"}}}});
     ScriptedVideoPlayer main, second, net2;
     connect(main, MainSlot);
     connect(second, SecondarySlot);
     connect(net2, networkSlot(2));
+    player->state().selectedRow = 0; // the main player's cue
     main.say("errorCannot decode");
     ASSERT_TRUE(WaitUntil([&] { return view.notices.size() == 1; }, 3000));
     EXPECT_EQ(view.notices[0].first, QStringLiteral("Check Host Computer"));
@@ -289,14 +290,22 @@ TEST_F(VideoLinkTest, PlayerErrorsAreNoticesWithThePlayersTextNeverBoxes) {
     EXPECT_EQ(view.notices[1].second, QStringLiteral("Secondary Player reports: \n\rNo screen\n\r"
                                                      "You may need to edit the cue."));
     EXPECT_FALSE(player->state().unplayable);
+    player->state().selectedRow = 1; // the network players' cue, on port 2
     net2.say("errorDisk");
     ASSERT_TRUE(WaitUntil([&] { return view.notices.size() == 3; }, 3000));
     EXPECT_EQ(view.notices[2].first, QStringLiteral("Check Net Video"));
     EXPECT_EQ(view.notices[2].second, QStringLiteral("#2 Player reports: Disk"));
+    EXPECT_TRUE(player->state().unplayable);
+    // An error about another player's cue leaves the selected cue playable.
+    player->state().unplayable = false;
+    player->state().selectedRow = 0;
+    net2.say("errorDisk");
+    ASSERT_TRUE(WaitUntil([&] { return view.notices.size() == 4; }, 3000));
+    EXPECT_FALSE(player->state().unplayable);
     // A player's text of any length makes a notice of bounded length.
     main.say("error" + QByteArray(60000, 'x'));
-    ASSERT_TRUE(WaitUntil([&] { return view.notices.size() == 4; }, 3000));
-    EXPECT_LT(view.notices[3].second.size(), 1000);
+    ASSERT_TRUE(WaitUntil([&] { return view.notices.size() == 5; }, 3000));
+    EXPECT_LT(view.notices[4].second.size(), 1000);
     EXPECT_TRUE(prompter.asked.empty());
 }
 
