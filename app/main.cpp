@@ -16,6 +16,7 @@
 #include "app/InstanceGuard.h"
 #include "app/MainWindow.h"
 #include "app/PlayRequests.h"
+#include "app/ProgramIcon.h"
 #include "app/Screenshot.h"
 #include "app/SignalBridge.h"
 #include "app/Splash.h"
@@ -73,6 +74,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("tessaly"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tessaly Premium"));
     QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
+    QApplication::setWindowIcon(programIcon());
+    // The desktop entry's name, so the windows are matched to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tessaly"));
 
     // 1. One instance per settings file (the default file is the machine's one).
     const QString settingsPath = cl.settingsFile.isEmpty()
