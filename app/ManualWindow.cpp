@@ -1,6 +1,7 @@
 #include "app/ManualWindow.h"
 
 #include <algorithm>
+#include <QColor>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -17,6 +18,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QVBoxLayout>
+#include <utility>
 #include <vector>
 
 #include "core/ProgramFiles.h"
@@ -41,6 +43,7 @@ QString GuideBrowser::headingAnchor(const QString& heading) {
 void GuideBrowser::doSetSource(const QUrl& name, QTextDocument::ResourceType type) {
     QTextBrowser::doSetSource(name, type);
     nameHeadings();
+    colourLinks();
     fitPictures();
     // The page's own targets exist only now.
     if (!name.fragment().isEmpty())
@@ -70,6 +73,27 @@ void GuideBrowser::nameHeadings() {
         target.setAnchor(true);
         target.setAnchorNames({anchor});
         cursor.mergeCharFormat(target);
+    }
+}
+
+void GuideBrowser::colourLinks() {
+    // Links in a blue that reads on the page, light or dark (the window
+    // styles give no link colour of their own).
+    const bool darkPage = palette().color(QPalette::Base).lightness() < 128;
+    QTextCharFormat link;
+    link.setForeground(darkPage ? QColor(0x8a, 0xb4, 0xf8) : QColor(0x06, 0x45, 0xad));
+    std::vector<std::pair<int, int>> spans;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.isValid() && f.charFormat().isAnchor() && !f.charFormat().anchorHref().isEmpty())
+                spans.emplace_back(f.position(), f.length());
+        }
+    for (const auto& [position, length] : spans) {
+        QTextCursor cursor(document());
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(link);
     }
 }
 

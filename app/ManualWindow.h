@@ -30,6 +30,7 @@ protected:
 
 private:
     void nameHeadings();
+    void colourLinks();
     void fitPictures();
 };
 

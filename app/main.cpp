@@ -53,11 +53,14 @@ int main(int argc, char** argv) {
         std::printf("tessaly %s\n", kVersion);
         return 0;
     }
+    if (cl.help) {
+        std::printf("%s\nThe user guide: Help > Manual; the manual page: man tessaly.\n",
+                    qPrintable(commandLineUsage()));
+        return 0;
+    }
     if (!cl.error.isEmpty()) {
-        std::fprintf(stderr,
-                     "tessaly: %s\nusage: tessaly [--settings FILE] "
-                     "[--audio null|wav:FILE.wav[,CHANNELS]] [--batch] [--version] [CUEFILE]\n",
-                     qPrintable(cl.error));
+        std::fprintf(stderr, "tessaly: %s\n%s\n", qPrintable(cl.error),
+                     qPrintable(commandLineUsage()));
         return 2;
     }
     ensureRuntimeDir();

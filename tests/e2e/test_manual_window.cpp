@@ -3,6 +3,7 @@
 // opens in a window of the program's own, shows its text, and the show goes
 // on from the main window's keyboard while it stays open.
 #include <gtest/gtest.h>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include "e2e/RealWindow.h"
@@ -32,15 +33,27 @@ QRect windowGeometry(const VirtualDisplay& x, const QString& id) {
     return r;
 }
 
-// The share of dark pixels (text) in an area of the screen.
+// The share of pixels in an area of the screen that stand out from its
+// most common colour (the page): text and pictures, on a light or dark page.
 double inkShare(const QImage& screen, const QRect& area) {
     const QRect a = area.intersected(screen.rect());
     if (a.isEmpty())
         return 0;
+    QHash<QRgb, qint64> counts;
+    for (int y = a.top(); y <= a.bottom(); ++y)
+        for (int x = a.left(); x <= a.right(); ++x)
+            ++counts[screen.pixel(x, y)];
+    QRgb page = 0;
+    qint64 most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            page = it.key();
+        }
     qint64 ink = 0;
     for (int y = a.top(); y <= a.bottom(); ++y)
         for (int x = a.left(); x <= a.right(); ++x)
-            if (qGray(screen.pixel(x, y)) < 100)
+            if (std::abs(qGray(screen.pixel(x, y)) - qGray(page)) > 80)
                 ++ink;
     return double(ink) / (double(a.width()) * a.height());
 }
