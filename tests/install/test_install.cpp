@@ -36,6 +36,20 @@ quint16 freeUdpPort() {
     return probe.localPort();
 }
 
+// A settings file with the remote port given and the other listening ports
+// left to the system, plus `more` (key, value) settings.
+bool writeSettings(const QString& file, quint16 osc,
+                   const std::vector<std::pair<const char*, int>>& more = {}) {
+    IniFile ini(file);
+    const QString S = QStringLiteral("Settings");
+    ini.writeInteger(S, QStringLiteral("OSCListen"), osc);
+    for (const char* port : {"NetPort", "NetVideo", "LightServerPort"})
+        ini.writeInteger(S, QString::fromLatin1(port), 0);
+    for (const auto& [key, value] : more)
+        ini.writeInteger(S, QString::fromLatin1(key), value);
+    return ini.save();
+}
+
 // One cue file record with the fields every cue needs.
 show::CueRecord cue(const QString& description, const QString& file, const QString& type) {
     show::CueRecord r;
@@ -135,16 +149,7 @@ TEST_F(Installed, EverythingAUserRunsIsInTheUsualPlaces) {
 // settings beside it, a GO from a remote, the opening chord heard.
 TEST_F(Installed, TessalyPlaysTheInstalledDemoShow) {
     const quint16 osc = freeUdpPort();
-    {
-        IniFile ini(path(QStringLiteral("bin/tessaly.ini")));
-        const QString S = QStringLiteral("Settings");
-        ini.writeInteger(S, QStringLiteral("OSCListen"), osc);
-        ini.writeInteger(S, QStringLiteral("NetPort"), 0);
-        ini.writeInteger(S, QStringLiteral("NetVideo"), 0);
-        ini.writeInteger(S, QStringLiteral("LightServerPort"), 0);
-        ini.writeInteger(S, QStringLiteral("AutoOpen"), 0);
-        ASSERT_TRUE(ini.save());
-    }
+    ASSERT_TRUE(writeSettings(path(QStringLiteral("bin/tessaly.ini")), osc));
     const QString capture = work.filePath(QStringLiteral("capture.wav"));
     TessalyProcess tessaly({QStringLiteral("--batch"), QStringLiteral("--audio"),
                             QStringLiteral("wav:") + capture,
@@ -202,21 +207,9 @@ TEST_F(Installed, TessalyStartsTheInstalledPlayerForAPictureCueAndShowsItsManual
         << writeError.toStdString();
     const quint16 osc = freeUdpPort();
     const QString ini = work.filePath(QStringLiteral("tessaly.ini"));
-    {
-        IniFile s(ini);
-        const QString S = QStringLiteral("Settings");
-        s.writeInteger(S, QStringLiteral("OSCListen"), osc);
-        s.writeInteger(S, QStringLiteral("NetPort"), 0);
-        s.writeInteger(S, QStringLiteral("NetVideo"), 0);
-        s.writeInteger(S, QStringLiteral("LightServerPort"), 0);
-        s.writeInteger(S, QStringLiteral("Logging"), 1);
-        // The operator's window in the top-left corner, away from the point looked at.
-        s.writeInteger(S, QStringLiteral("Top"), 0);
-        s.writeInteger(S, QStringLiteral("Left"), 0);
-        s.writeInteger(S, QStringLiteral("Width"), 700);
-        s.writeInteger(S, QStringLiteral("Height"), 500);
-        ASSERT_TRUE(s.save());
-    }
+    // The operator's window in the top-left corner, away from the point looked at.
+    ASSERT_TRUE(writeSettings(
+        ini, osc, {{"Logging", 1}, {"Top", 0}, {"Left", 0}, {"Width", 700}, {"Height", 500}}));
     TessalyProcess tessaly({QStringLiteral("--batch"), QStringLiteral("--settings"), ini,
                             QStringLiteral("--audio"), QStringLiteral("null"), show});
     tessaly.process().setProcessEnvironment(environment());
