@@ -2,6 +2,7 @@
 // stands for the USB DMX interface, a TCP client plays the lighting
 // controller, and remote commands run the cues.
 #include <gtest/gtest.h>
+#include <QFileInfo>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUdpSocket>
@@ -189,6 +190,23 @@ TEST_F(LightingShow, InterfacePulledOutAndControllerRestartedMidShow) {
     Wait(300);
     ASSERT_TRUE(program->terminate(20000));
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+}
+
+// The program is ended (SIGTERM, as the system or an operator's Exit ends
+// it) while a lighting cue waits for the controller's "done": the wait ends
+// with the link, and the program closes the orderly way.
+TEST_F(LightingShow, EndedWhileALightingCueWaitsForDone) {
+    ASSERT_TRUE(connectController());
+    remote("play 2");
+    EXPECT_EQ(controllerRead(6), "play 4");
+    Wait(300); // the cue now waits for "done"
+    ASSERT_TRUE(program->terminate(20000));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << program->stderrText().toStdString();
+    EXPECT_EQ(program->exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(ini + ".lock")) << "the lock is left behind";
+    // The rig went dark on the way out.
+    ASSERT_TRUE(pty.waitForBytes(519, 5000));
+    EXPECT_EQ(pty.received.right(519), universeFrame({}));
 }
 
 // Only LightPort 5085 starts the lighting controller server.
