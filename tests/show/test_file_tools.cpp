@@ -151,6 +151,31 @@ TEST(ImportOldLayout, A308ByteRecordKeepsItsEffectsTypeAndAdvance) {
     expectRecords(test::readFile(to), {e, blank});
 }
 
+// That version's Sound cues were of two kinds, "0" and "1" (played alone or
+// under the others): both are Sound cues now, whatever type new cues start
+// with.
+TEST(ImportOldLayout, TheOldSoundCueCodesBecomeSoundCues) {
+    QTemporaryDir dir;
+    const struct {
+        const char* code;
+        const char* imported;
+    } cases[] = {{"0", "2"}, {"1", "2"}, {"2", "2"}, {"4", "4"}, {"9", "9"}, {"Z", "4"}};
+    QByteArray old;
+    for (const auto& c : cases)
+        old += OldRecord(308).text(0, "S").text(121, "song.wav").text(300, c.code).b;
+    const QString from = writeTemp(dir, "pro.cue", old);
+    const QString to = dir.filePath("new.cue");
+    RecordDefaults d = testDefaults();
+    d.cueType = "4"; // new cues start as Video cues
+    ASSERT_TRUE(importOldLayout(OldLayout::TessalyPro308, from, to, d).done());
+    std::vector<CueRecord> records;
+    ASSERT_TRUE(readAllRecords(to, records, nullptr));
+    ASSERT_EQ(records.size(), std::size(cases));
+    for (size_t i = 0; i < records.size(); ++i)
+        EXPECT_EQ(records[i].text(Field::CueType), QLatin1String(cases[i].imported))
+            << "old code " << cases[i].code;
+}
+
 TEST(ImportOldLayout, BadFilesAreRefusedAndNothingIsWritten) {
     QTemporaryDir dir;
     const QString to = dir.filePath("new.cue");
