@@ -69,6 +69,9 @@ bool DmxOutput::chooseUsbNow() {
 }
 
 bool DmxOutput::chooseArtNet() {
+    // Already the output: its node and the refresh go on.
+    if (!usb_ && artNet_)
+        return true;
     usb_ = false;
     if (usbDevice_)
         usbDevice_->Close();

@@ -238,15 +238,15 @@ void DefaultsDialog::load() {
         usb_->setChecked(true);
     else
         artNet_->setChecked(true);
-    usbInterface_ = usb_->isChecked();
+    dmx_ = usb_->isChecked() ? Dmx::Usb : artNet_->isChecked() ? Dmx::ArtNet : Dmx::None;
     // Poll needs the Art-Net output of the program.
     poll_->setEnabled(artNet_->isChecked() && host_.hasDmxOutput());
 }
 
 void DefaultsDialog::usbClicked() {
-    if (usbInterface_)
+    if (dmx_ == Dmx::Usb)
         return;
-    usbInterface_ = true;
+    dmx_ = Dmx::Usb;
     poll_->setEnabled(false);
     if (!host_.hasDmxOutput())
         return;
@@ -256,10 +256,12 @@ void DefaultsDialog::usbClicked() {
 }
 
 void DefaultsDialog::artNetClicked() {
-    const bool wasUsb = usbInterface_;
+    if (dmx_ == Dmx::ArtNet)
+        return; // already the interface: the node and the output stay
+    const Dmx was = dmx_;
     if (!host_.hasDmxOutput()) {
-        usbInterface_ = false;
-        if (wasUsb)
+        dmx_ = Dmx::ArtNet;
+        if (was == Dmx::Usb)
             artPort_->clear();
         return;
     }
@@ -269,10 +271,10 @@ void DefaultsDialog::artNetClicked() {
         ask(QStringLiteral("ArtNet connection problem"),
             QStringLiteral("An ArtNet connection could not be made."), MsgKind::Error, BtnOk,
             BtnOk);
-        (wasUsb ? usb_ : noDmx_)->setChecked(true);
+        (was == Dmx::Usb ? usb_ : noDmx_)->setChecked(true);
         return;
     }
-    usbInterface_ = false;
+    dmx_ = Dmx::ArtNet;
     artPort_->clear();
     poll_->setEnabled(true);
     ask(QStringLiteral("ArtNet connection port"),
@@ -281,19 +283,22 @@ void DefaultsDialog::artNetClicked() {
 }
 
 void DefaultsDialog::noneClicked() {
+    if (dmx_ == Dmx::None)
+        return;
     host_.chooseNoDmx();
-    usbInterface_ = false;
+    dmx_ = Dmx::None;
     artPort_->clear();
     poll_->setEnabled(false);
 }
 
 void DefaultsDialog::artPortEdited(const QString& text) {
-    if (!usbInterface_ && looksLikeArtNetAddress(text.trimmed()))
+    if (dmx_ != Dmx::Usb && looksLikeArtNetAddress(text.trimmed()))
         host_.setArtNetAddress(text.trimmed());
 }
 
 void DefaultsDialog::poll() {
     artNet_->setChecked(true);
+    dmx_ = Dmx::ArtNet;
     const QStringList nodes = host_.pollArtNet();
     netlist_->clear();
     netlist_->addItems(nodes);

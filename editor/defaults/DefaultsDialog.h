@@ -73,7 +73,10 @@ private:
 
     DefaultsHost& host_;
     DefaultsValues loaded_;
-    bool usbInterface_ = false; // the USB interface is the one in use
+    // The DMX interface in use, as the radio buttons last chose it: choosing
+    // it again changes nothing.
+    enum class Dmx { Usb, ArtNet, None };
+    Dmx dmx_ = Dmx::None;
     QLineEdit* fade_ = nullptr;
     QLineEdit* volume_ = nullptr;
     QLineEdit* advWait_ = nullptr;

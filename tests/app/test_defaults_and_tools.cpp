@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QNetworkDatagram>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -178,6 +179,58 @@ TEST(DefaultsDialog, SaveMovesTheListenPortWhileTheShowRuns) {
     EXPECT_EQ(prompts.asked[0].text,
               QString("The OSC receive port %1 is already in use.").arg(holder.localPort()));
     EXPECT_FALSE(udp.listening());
+}
+
+// A node on 127.0.0.1 that keeps the ArtDmx packets it receives.
+struct ArtNetNode {
+    QUdpSocket socket;
+    int packets = 0;
+    ArtNetNode() {
+        socket.bind(QHostAddress::LocalHost, 0);
+        QObject::connect(&socket, &QUdpSocket::readyRead, [this] {
+            while (socket.hasPendingDatagrams())
+                packets += socket.receiveDatagram().data().startsWith(QByteArray("Art-Net\0", 8));
+        });
+    }
+    // The program sends to this node from a free port of its own.
+    void configure(const test::ShowFolder& folder) const {
+        IniFile ini(folder.path("t.ini"));
+        ini.writeInteger("DMX", "ArtNetBind", 0);
+        ini.writeInteger("DMX", "ArtNetDest", socket.localPort());
+        ini.save();
+    }
+    bool heard(int timeoutMs = 3000) {
+        const int before = packets;
+        return WaitUntil([&] { return packets > before; }, timeoutMs);
+    }
+};
+
+// Clicking the DMX choice that is already chosen changes nothing: the
+// output goes on and Save stores the node it sends to.
+TEST(DefaultsDialog, ChoosingArtNetAgainKeepsTheNode) {
+    ShowFolder folder(1);
+    ArtNetNode node;
+    node.configure(folder);
+    test::ScriptedPrompter prompts;
+    Window win(folder, 0, true, [](AppSettings& s) {
+        s.dmxUsb = false;
+        s.artPort = "127.0.0.1";
+    });
+    ASSERT_TRUE(node.heard()) << "the output does not run";
+    editor::DefaultsDialog& d = win.defaults();
+    ASSERT_TRUE(d.artNet()->isChecked());
+    EXPECT_EQ(d.artPort()->text(), "127.0.0.1");
+    // On its round mark, where an operator clicks it.
+    QTest::mouseClick(d.artNet(), Qt::LeftButton, {}, QPoint(8, d.artNet()->height() / 2));
+    EXPECT_TRUE(prompts.asked.empty()) << prompts.asked.front().title.toStdString();
+    EXPECT_EQ(d.artPort()->text(), "127.0.0.1");
+    EXPECT_TRUE(node.heard()) << "Art-Net stopped";
+    QTest::mouseClick(d.saveButton(), Qt::LeftButton);
+    const IniFile ini(folder.path("t.ini"));
+    EXPECT_EQ(ini.readString("DMX", "ArtPort", "?"), "127.0.0.1");
+    EXPECT_FALSE(ini.readBool("DMX", "USB", true));
+    EXPECT_TRUE(node.heard());
+    EXPECT_TRUE(prompts.asked.empty());
 }
 
 TEST(DefaultsDialog, SetCuesAndSetSpeakersRewriteEveryCue) {
