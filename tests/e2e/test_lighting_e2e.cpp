@@ -60,8 +60,17 @@ protected:
         settings.writeString("DMX", "ArtPort", "USB DMX");
         settings.writeString("DMX", "DmxPort", pty.slaveName());
         ASSERT_TRUE(settings.save());
+        // The interface answers the parameters request at once with its
+        // firmware, 1.68.
+        pty.onData = [this](const QByteArray&) {
+            if (pty.received.endsWith(QByteArray("\x7e\x03\x02\x00\x00\x00\xe7", 7)))
+                pty.write(QByteArray("\x7e\x03\x05\x00\x44\x01\x09\x01\x28\xe7", 10));
+        };
         program = std::make_unique<TessalyProcess>(
             QStringList{"--batch", "--audio", "null", "--settings", ini, cue});
+        // The log of the start-up (before the show's folder is the current
+        // one) goes beside the show too.
+        program->process().setWorkingDirectory(dir.path());
         ASSERT_TRUE(program->start());
         // The interface's two start-up messages.
         ASSERT_TRUE(pty.waitForBytes(13, 15000)) << program->stderrText().toStdString();
@@ -127,6 +136,9 @@ protected:
 
 TEST_F(LightingShow, CuesReachTheInterfaceAndTheControllerAndTheRigGoesDarkAtTheEnd) {
     ASSERT_TRUE(connectController());
+    EXPECT_TRUE(QString::fromUtf8(readFile(dir.filePath("LogFile.txt")))
+                    .contains("Output on USBDMX Pro port: " + pty.slaveName() + "  Firmware: 1.68"))
+        << "the firmware reply was lost";
 
     // Each item of a DMX cue sends its own universe; 300 is sent as 44.
     remote("play 1");
