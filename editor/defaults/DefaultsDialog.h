@@ -36,6 +36,9 @@ public:
     // The values the fields hold now (the channel range as far as it reads).
     DefaultsValues fieldValues() const;
 
+    // The mixer sender is up ("Connected to Mixer" shows) or not.
+    void setMixerConnected(bool connected);
+
     QLineEdit* globalFade() const { return fade_; }
     QLineEdit* volume() const { return volume_; }
     QLineEdit* advWait() const { return advWait_; }
@@ -63,8 +66,12 @@ public:
     QPushButton* setCuesButton() const { return setCues_; }
     QPushButton* setSpeakersButton() const { return setSpeakers_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void build();
+    void fitToScreen();
     void usbClicked();
     void artNetClicked();
     void noneClicked();
@@ -72,6 +79,7 @@ private:
     void fillDevices(const QStringList& names);
 
     DefaultsHost& host_;
+    QWidget* content_ = nullptr; // both columns, in the scrolling area
     DefaultsValues loaded_;
     // The DMX interface in use, as the radio buttons last chose it: choosing
     // it again changes nothing.
