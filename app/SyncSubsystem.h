@@ -33,8 +33,13 @@ public:
     void close() override;
 
     // The player's sync hook: sends `text` when this computer is the main
-    // and the operator at this console did it.
+    // and the operator at this console did it. "stop n" (the Stop of one
+    // line) goes only to secondaries that know it: to others "stop" is Stop
+    // All, so they are sent nothing.
     void send(const QString& text);
+    // This computer's show was opened: a secondary asks its main for the
+    // main's line.
+    void showOpened();
 
     // The menu items.
     void NodontClick();
@@ -51,11 +56,13 @@ private:
     void setStatus(bool up);
     void checkMenu();
     void startListening();
+    void received(const QString& line);
     quint16 port() const;
 
     Services& services_;
     RemoteSubsystem& remote_;
     AppSettings* settings_ = nullptr;
+    show::Show* show_ = nullptr;
     QString settingsPath_;
     bool batch_ = false;
     std::unique_ptr<remote::SyncLink> link_;
