@@ -16,6 +16,7 @@
 #include "app/InstanceGuard.h"
 #include "app/MainWindow.h"
 #include "app/PlayRequests.h"
+#include "app/RemoteNotice.h"
 #include "app/Screenshot.h"
 #include "app/SignalBridge.h"
 #include "app/Splash.h"
@@ -119,6 +120,16 @@ int main(int argc, char** argv) {
     settings.load(IniFile(settingsPath));
     settings.style = applyStyle(settings.style);
 
+    // A log that cannot be written is told once, in the window's notice (never
+    // a box in front of the Play key) and on standard error; the show goes on
+    // without its log. The window may not exist yet when it is first told.
+    setLogFailureHandler([&mainWindow](const QString& text) {
+        std::fprintf(stderr, "Log file problem: %s\n", qPrintable(text));
+        QTimer::singleShot(0, qApp, [&mainWindow, text] {
+            if (RemoteNotice* notice = mainWindow ? mainWindow->notice() : nullptr)
+                notice->showNotice(QStringLiteral("Log file problem"), text);
+        });
+    });
     // 3. The main window (its creation brings up the subsystems in order).
     MainWindow window(settings, cl, settingsPath);
     widgets.setParent(&window);
@@ -126,10 +137,6 @@ int main(int argc, char** argv) {
         if (logLevel() > 0)
             Log(QStringLiteral("Error: ") + text);
         window.requestBackup(false);
-    });
-    setLogFailureHandler([](const QString& text) {
-        QTimer::singleShot(
-            0, [text] { tell(QStringLiteral("Log file problem"), text, MsgKind::Error); });
     });
     mainWindow = &window;
     if (signalled) { // SIGTERM during start-up: the shutdown runs at once
