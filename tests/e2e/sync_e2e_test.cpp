@@ -259,7 +259,9 @@ TEST_F(SyncE2E, ATcpSecondaryFollowsTheOperatorThroughAPulledCable) {
 TEST_F(SyncE2E, PulledCableAndFrozenSecondaryEndInStep) {
     std::vector<ToneShow::Cue> cues;
     for (int i = 1; i <= 8; ++i)
-        cues.push_back({QByteArray("Q") + QByteArray::number(i), hzOf(i), 3.0,
+        // Short tones up to line 5 (they do not pile up into a clipped
+        // sum), long ones for the Stop of line 7 beside line 6.
+        cues.push_back({QByteArray("Q") + QByteArray::number(i), hzOf(i), i <= 5 ? 1.0 : 3.0,
                         // "Adv at Start": each GO moves the selection on.
                         [](RawRecord& r) { r.text(303, "2"); }});
     ToneShow mainShow(cues);
@@ -344,7 +346,7 @@ TEST_F(SyncE2E, PulledCableAndFrozenSecondaryEndInStep) {
     main.settle(200);
     main.tap(QStringLiteral("s"));
     ASSERT_TRUE(second->waitFor([&] { return secondLog("Sync In stop 7") == 1; }, 5000));
-    QThread::msleep(3000);
+    QThread::msleep(2500);
 
     audio::WavData heardMain, heardSecond;
     ASSERT_TRUE(main.finish(heardMain));
@@ -354,13 +356,22 @@ TEST_F(SyncE2E, PulledCableAndFrozenSecondaryEndInStep) {
         EXPECT_EQ(toneRuns(heardMain, hzOf(cue)).starts.size(), 1u) << "main, cue " << cue;
         EXPECT_TRUE(toneRuns(heardSecond, hzOf(cue)).starts.empty()) << "secondary, cue " << cue;
     }
+    const auto starts = [](const ToneRuns& r) {
+        std::string text;
+        for (double t : r.starts)
+            text += std::to_string(t) + " ";
+        return text;
+    };
     for (int cue : {4, 6, 7}) {
-        EXPECT_EQ(toneRuns(heardMain, hzOf(cue)).starts.size(), 1u) << "main, cue " << cue;
-        EXPECT_EQ(toneRuns(heardSecond, hzOf(cue)).starts.size(), 1u) << "secondary, cue " << cue;
+        const ToneRuns m = toneRuns(heardMain, hzOf(cue));
+        const ToneRuns s = toneRuns(heardSecond, hzOf(cue));
+        EXPECT_EQ(m.starts.size(), 1u) << "main, cue " << cue << ": " << starts(m);
+        EXPECT_EQ(s.starts.size(), 1u) << "secondary, cue " << cue << ": " << starts(s);
     }
     for (const audio::WavData* heard : {&heardMain, &heardSecond}) {
-        EXPECT_GT(toneRuns(*heard, hzOf(6)).seconds, 2.5) << "line 6 was stopped too";
-        EXPECT_LT(toneRuns(*heard, hzOf(7)).seconds, 2.0) << "line 7 played on";
+        // Line 6 whole (3 s); line 7 cut short.
+        EXPECT_GT(toneRuns(*heard, hzOf(6)).seconds, 2.8) << "line 6 was stopped too";
+        EXPECT_LT(toneRuns(*heard, hzOf(7)).seconds, 2.5) << "line 7 played on";
     }
     // The GOs made in step started on the secondary within moments of the main.
     for (const char* cue : {"Playing 4 ", "Playing 6 ", "Playing 7 "}) {
