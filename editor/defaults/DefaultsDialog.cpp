@@ -450,23 +450,33 @@ bool DefaultsDialog::save() {
     return true;
 }
 
+bool DefaultsDialog::confirmBulk(const QString& title, const QString& question,
+                                 const DefaultsHost::BulkChange& change) {
+    // Nothing to change, nothing to ask.
+    if (change.changing == 0)
+        return true;
+    const bool yes = ask(title,
+                         question + QStringLiteral("\n\r%1 of the %2 cues will change.")
+                                        .arg(change.changing)
+                                        .arg(change.cues),
+                         MsgKind::Question, BtnYes | BtnNo, BtnNo) == BtnYes;
+    if (!yes) {
+        raise();
+        activateWindow();
+    }
+    return yes;
+}
+
 void DefaultsDialog::setCues() {
     const int device = device_->currentIndex() + 1;
     // Every cue of the show is rewritten: the operator is asked first.
     const DefaultsHost::BulkChange change = host_.deviceChange(device);
-    if (change.changing > 0 &&
-        ask(QStringLiteral("Set Cues"),
-            QStringLiteral("Give every cue of the show the output device %1 (%2)?\n\r%3 of the "
-                           "%4 cues will change.")
-                .arg(device)
-                .arg(device_->currentText())
-                .arg(change.changing)
-                .arg(change.cues),
-            MsgKind::Question, BtnYes | BtnNo, BtnNo) != BtnYes) {
-        raise();
-        activateWindow();
+    if (!confirmBulk(QStringLiteral("Set Cues"),
+                     QStringLiteral("Give every cue of the show the output device %1 (%2)?")
+                         .arg(device)
+                         .arg(device_->currentText()),
+                     change))
         return;
-    }
     QString error;
     if (!host_.setDeviceOfAllCues(device, &error)) {
         ask(QStringLiteral("Set Cues"), error, MsgKind::Error, BtnOk, BtnOk);
@@ -482,18 +492,11 @@ void DefaultsDialog::setCues() {
 
 void DefaultsDialog::setSpeakers() {
     const DefaultsHost::BulkChange change = host_.speakersChange();
-    if (change.changing > 0 &&
-        ask(QStringLiteral("Set Speakers"),
-            QStringLiteral("Give every cue of the show the speakers of cue %1?\n\r%2 of the %3 "
-                           "cues will change.")
-                .arg(change.line)
-                .arg(change.changing)
-                .arg(change.cues),
-            MsgKind::Question, BtnYes | BtnNo, BtnNo) != BtnYes) {
-        raise();
-        activateWindow();
+    if (!confirmBulk(
+            QStringLiteral("Set Speakers"),
+            QStringLiteral("Give every cue of the show the speakers of cue %1?").arg(change.line),
+            change))
         return;
-    }
     int speakers = 0;
     QString error;
     if (!host_.setSpeakersOfAllCues(&speakers, &error)) {

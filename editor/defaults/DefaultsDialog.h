@@ -77,6 +77,9 @@ private:
     void noneClicked();
     void artPortEdited(const QString& text);
     void fillDevices(const QStringList& names);
+    // The question before a bulk rewrite; true to go on.
+    bool confirmBulk(const QString& title, const QString& question,
+                     const DefaultsHost::BulkChange& change);
 
     DefaultsHost& host_;
     QWidget* content_ = nullptr; // both columns, in the scrolling area

@@ -140,6 +140,20 @@ protected:
         EXPECT_TRUE(p->start());
         return p;
     }
+    // The main sends by TCP, the secondary receives through a cable of the
+    // test between them.
+    static std::unique_ptr<Cable> syncByTcp(const ToneShow& mainShow, const ToneShow& secondShow) {
+        const quint16 mainPort = freeTcp();
+        const quint16 cablePort = freeTcp();
+        mainShow.setting(QStringLiteral("SendPlay"), QStringLiteral("1"));
+        mainShow.setting(QStringLiteral("SyncUDP"), QStringLiteral("0"));
+        mainShow.setting(QStringLiteral("SyncPort"), QString::number(mainPort));
+        secondShow.setting(QStringLiteral("GetPlay"), QStringLiteral("1"));
+        secondShow.setting(QStringLiteral("SyncUDP"), QStringLiteral("0"));
+        secondShow.setting(QStringLiteral("SyncIP"), QStringLiteral("127.0.0.1"));
+        secondShow.setting(QStringLiteral("SyncPort"), QString::number(cablePort));
+        return std::make_unique<Cable>(cablePort, mainPort);
+    }
     // The line `n` (1-based) of the main's cue list, from the highlighted line 1.
     QPoint lineAt(const QRect& first, int n) {
         return {first.center().x(), first.center().y() + (n - 1) * (first.height() + 1)};
@@ -151,16 +165,7 @@ protected:
 TEST_F(SyncE2E, ATcpSecondaryFollowsTheOperatorThroughAPulledCable) {
     ToneShow mainShow(thirteenCues());
     ToneShow secondShow(thirteenCues());
-    const quint16 mainPort = freeTcp();
-    const quint16 cablePort = freeTcp();
-    mainShow.setting(QStringLiteral("SendPlay"), QStringLiteral("1"));
-    mainShow.setting(QStringLiteral("SyncUDP"), QStringLiteral("0"));
-    mainShow.setting(QStringLiteral("SyncPort"), QString::number(mainPort));
-    secondShow.setting(QStringLiteral("GetPlay"), QStringLiteral("1"));
-    secondShow.setting(QStringLiteral("SyncUDP"), QStringLiteral("0"));
-    secondShow.setting(QStringLiteral("SyncIP"), QStringLiteral("127.0.0.1"));
-    secondShow.setting(QStringLiteral("SyncPort"), QString::number(cablePort));
-    Cable cable(cablePort, mainPort);
+    const auto cable = syncByTcp(mainShow, secondShow);
 
     OperatorWindow main(x, mainShow);
     QString error;
@@ -206,7 +211,7 @@ TEST_F(SyncE2E, ATcpSecondaryFollowsTheOperatorThroughAPulledCable) {
     // The cable is pulled: the main plays line 13 alone, and the secondary
     // keeps trying until the cable is back.
     const int connects = secondLog("Sync Connect");
-    cable.pullOut();
+    cable->pullOut();
     ASSERT_TRUE(second->waitFor([&] { return secondLog("Sync connection lost") == 1; }, 5000));
     main.clickAt(lineAt(first, 13));
     ASSERT_TRUE(main.waitFor([&] { return mainShow.logCount("Parsing Cue 13") > 0; }));
@@ -214,7 +219,7 @@ TEST_F(SyncE2E, ATcpSecondaryFollowsTheOperatorThroughAPulledCable) {
     main.tap(QStringLiteral("Return"));
     ASSERT_TRUE(main.waitFor([&] { return mainShow.logCount("Playing 13 ") == 1; }));
     QThread::msleep(1800);
-    cable.plugIn();
+    cable->plugIn();
     ASSERT_TRUE(second->waitFor([&] { return secondLog("Sync Connect") == connects + 1; }, 8000))
         << "the secondary did not come back";
     main.settle(500);
@@ -266,16 +271,7 @@ TEST_F(SyncE2E, PulledCableAndFrozenSecondaryEndInStep) {
                         [](RawRecord& r) { r.text(303, "2"); }});
     ToneShow mainShow(cues);
     ToneShow secondShow(cues);
-    const quint16 mainPort = freeTcp();
-    const quint16 cablePort = freeTcp();
-    mainShow.setting(QStringLiteral("SendPlay"), QStringLiteral("1"));
-    mainShow.setting(QStringLiteral("SyncUDP"), QStringLiteral("0"));
-    mainShow.setting(QStringLiteral("SyncPort"), QString::number(mainPort));
-    secondShow.setting(QStringLiteral("GetPlay"), QStringLiteral("1"));
-    secondShow.setting(QStringLiteral("SyncUDP"), QStringLiteral("0"));
-    secondShow.setting(QStringLiteral("SyncIP"), QStringLiteral("127.0.0.1"));
-    secondShow.setting(QStringLiteral("SyncPort"), QString::number(cablePort));
-    Cable cable(cablePort, mainPort);
+    const auto cable = syncByTcp(mainShow, secondShow);
 
     OperatorWindow main(x, mainShow);
     QString error;
@@ -288,7 +284,7 @@ TEST_F(SyncE2E, PulledCableAndFrozenSecondaryEndInStep) {
     main.settle(500);
 
     // The cable is pulled; the operator goes on: lines 1, 2 and 3 on the main.
-    cable.pullOut();
+    cable->pullOut();
     ASSERT_TRUE(second->waitFor([&] { return secondLog("Sync connection lost") == 1; }, 5000));
     for (int line = 1; line <= 3; ++line) {
         main.tap(QStringLiteral("Return"));
@@ -297,7 +293,7 @@ TEST_F(SyncE2E, PulledCableAndFrozenSecondaryEndInStep) {
         main.settle(300);
     }
     // Plugged in again: the secondary is told the main's line, line 4...
-    cable.plugIn();
+    cable->plugIn();
     ASSERT_TRUE(second->waitFor([&] { return secondLog("Sync In goto 4") >= 1; }, 8000))
         << secondShow.log().toStdString();
     ASSERT_TRUE(second->waitFor([&] { return secondLog("Parsing Cue 4") > 0; }, 5000));
