@@ -190,6 +190,15 @@ bool UsbDmxInterface::Open() {
 }
 
 void UsbDmxInterface::Close() {
+    // What is still on its way (the blackout at the program's end) goes out
+    // first, for at most the write time-out.
+    if (open_ && !lost_ && port_.isOpen()) {
+        writeNext();
+        QDeadlineTimer out(timeoutMs_);
+        while (port_.bytesToWrite() > 0 && !out.hasExpired() &&
+               port_.waitForBytesWritten(static_cast<int>(out.remainingTime()))) {
+        }
+    }
     open_ = false;
     lost_ = false;
     lookAgain_.stop();
