@@ -115,7 +115,7 @@ void SyncSubsystem::windowReady(QMainWindow* window, QBoxLayout* indicators) {
     status_->setMinimumWidth(70);
     if (indicators)
         indicators->addWidget(status_);
-    setStatus(link_->connected());
+    setStatus(link_->up());
     showStatus(false);
     // The panel reports the TCP link; UDP has no connection to report.
     if ((settings_->sendPlay || settings_->getPlay) && !settings_->syncUdp)

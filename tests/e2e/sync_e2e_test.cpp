@@ -304,6 +304,12 @@ TEST_F(SyncE2E, PulledCableAndFrozenSecondaryEndInStep) {
     EXPECT_EQ(mainLog("Playing 4 "), 1);
     main.settle(500);
 
+    // The panel on the main's screen: lime "Sync OK", red "No Sync".
+    const QColor lime(0, 255, 0), red(255, 0, 0);
+    const QRect panel = main.band(lime);
+    ASSERT_FALSE(panel.isNull()) << "no Sync OK on the screen";
+    const QPoint onPanel(panel.left() + 2, panel.center().y());
+
     // The secondary freezes for 4 s; the operator plays line 5 meanwhile.
     const auto pid = static_cast<pid_t>(second->process().processId());
     ASSERT_GT(pid, 0);
@@ -318,6 +324,8 @@ TEST_F(SyncE2E, PulledCableAndFrozenSecondaryEndInStep) {
     ASSERT_EQ(noSync.size(), 1u);
     std::fprintf(stderr, "No Sync %d ms after the secondary froze\n", noSync[0] - frozeAt);
     EXPECT_LE(noSync[0] - frozeAt, 1500);
+    EXPECT_TRUE(main.waitFor([&] { return main.pixel(onPanel) == red; }, 1000))
+        << "no No Sync on the screen";
     QThread::msleep(static_cast<unsigned long>(
         std::max(0, 4000 - (QTime::currentTime().msecsSinceStartOfDay() - frozeAt))));
     ASSERT_EQ(::kill(pid, SIGCONT), 0);
@@ -325,6 +333,8 @@ TEST_F(SyncE2E, PulledCableAndFrozenSecondaryEndInStep) {
     ASSERT_TRUE(second->waitFor([&] { return secondLog("Parsing Cue 6") > 0; }, 5000))
         << "not told the line again: " << secondShow.log().toStdString();
     main.settle(500);
+    EXPECT_TRUE(main.waitFor([&] { return main.pixel(onPanel) == lime; }, 1000))
+        << "no Sync OK on the screen";
     EXPECT_EQ(secondLog("Playing 5 "), 0) << "played late";
     EXPECT_EQ(secondLog("Sync In play not played"), 1);
 
