@@ -1,8 +1,10 @@
 #pragma once
 // Play-button sync: the "Play Button Sync" menu, the "syncstatus" panel, and
-// the operator's GO, Stop and cue-list clicks sent on as "play", "stop" and
-// "goto n" to a secondary (OSC "/vxsound" over UDP, or lines over TCP); a
-// secondary hands what it receives to the remote command interpreter.
+// the operator's GO, Stop All, Stop of the selected line and moves of the
+// selection (clicks, arrow keys) sent on as "play", "stop", "stop n" and
+// "goto n" to the secondaries (OSC "/vxsound" over UDP, or lines over TCP); a
+// secondary hands what it receives to the remote command interpreter, and
+// stops the one line of a "stop n" itself.
 #include <memory>
 #include <QObject>
 #include <QPointer>
