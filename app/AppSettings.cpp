@@ -3,13 +3,11 @@
 #include <cstdlib>
 #include <limits>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStandardPaths>
 
 #include "core/IniFile.h"
+#include "core/ProgramFiles.h"
 #include "core/SettingLimits.h"
 
 namespace tessaly {
@@ -245,13 +243,7 @@ void AppSettings::saveAtShutdown(IniFile& ini, bool windowNormal) const {
 }
 
 QString defaultSettingsPath() {
-    const QString programDir = QCoreApplication::applicationDirPath();
-    const QFileInfo dirInfo(programDir);
-    if (dirInfo.isDir() && dirInfo.isWritable())
-        return QDir(programDir).filePath(QStringLiteral("tessaly.ini"));
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QDir().mkpath(config);
-    return QDir(config).filePath(QStringLiteral("tessaly.ini"));
+    return settingsFile(QStringLiteral("tessaly.ini"));
 }
 
 } // namespace tessaly
