@@ -48,6 +48,7 @@
 #include "app/Scale.h"
 #include "app/ShowStatus.h"
 #include "app/ShowTimer.h"
+#include "app/SyncSubsystem.h"
 #include "app/TransportBar.h"
 #include "app/VideoSubsystem.h"
 #include "core/IniFile.h"
@@ -623,6 +624,8 @@ void MainWindow::openCurrentCueFile() {
     addRecentFile(show_.path());
     if (show_.table().rowCount() > 0)
         selectRow(0);
+    if (auto* sync = subsystem<SyncSubsystem>())
+        sync->showOpened();
 }
 
 void MainWindow::openCueFile(const QString& path) {
@@ -713,6 +716,8 @@ void MainWindow::activation() {
             writeLastCueFile();
             addRecentFile(show_.path());
             selectRow(0);
+            if (auto* sync = subsystem<SyncSubsystem>())
+                sync->showOpened();
         }
     }
     if (first)
