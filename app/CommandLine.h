@@ -1,6 +1,6 @@
 #pragma once
 // tessaly [--settings FILE] [--audio null|wav:FILE.wav[,CHANNELS]]... [--batch] [--version]
-//         [CUEFILE]
+//         [--help] [CUEFILE]
 #include <QString>
 #include <QStringList>
 
@@ -13,11 +13,14 @@ struct CommandLine {
     QString audio;
     bool batch = false;
     bool version = false;
+    bool help = false;
     QString cueFile;
     QString error; // set when the arguments cannot be understood
 };
 
 CommandLine parseCommandLine(const QStringList& arguments);
+// The usage line printed by --help and after a wrong argument.
+QString commandLineUsage();
 
 // The cue file named on the command line, as a path: absolute paths are used
 // as they are; a relative one is taken from the current folder when it exists

@@ -16,6 +16,7 @@
 #include "app/InstanceGuard.h"
 #include "app/MainWindow.h"
 #include "app/PlayRequests.h"
+#include "app/ProgramIcon.h"
 #include "app/RemoteNotice.h"
 #include "app/Screenshot.h"
 #include "app/SignalBridge.h"
@@ -53,11 +54,14 @@ int main(int argc, char** argv) {
         std::printf("tessaly %s\n", kVersion);
         return 0;
     }
+    if (cl.help) {
+        std::printf("%s\nThe user guide: Help > Manual; the manual page: man tessaly.\n",
+                    qPrintable(commandLineUsage()));
+        return 0;
+    }
     if (!cl.error.isEmpty()) {
-        std::fprintf(stderr,
-                     "tessaly: %s\nusage: tessaly [--settings FILE] "
-                     "[--audio null|wav:FILE.wav[,CHANNELS]]... [--batch] [--version] [CUEFILE]\n",
-                     qPrintable(cl.error));
+        std::fprintf(stderr, "tessaly: %s\n%s\n", qPrintable(cl.error),
+                     qPrintable(commandLineUsage()));
         return 2;
     }
     ensureRuntimeDir();
@@ -74,6 +78,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("tessaly"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tessaly Premium"));
     QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
+    QApplication::setWindowIcon(programIcon());
+    // The desktop entry's name, so the windows are matched to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tessaly"));
 
     // 1. One instance per settings file (the default file is the machine's one).
     const QString settingsPath = cl.settingsFile.isEmpty()
