@@ -71,6 +71,7 @@ void RehearsalSubsystem::windowReady(QMainWindow* window, QBoxLayout*) {
     applyAudition();
     if (QMenu* options = menuNamed(window_, QStringLiteral("&Options")))
         buildOptions(options);
+    connect(window_, &MainWindow::showOpened, this, &RehearsalSubsystem::showOpened);
 }
 
 void RehearsalSubsystem::buildOptions(QMenu* options) {
@@ -167,9 +168,6 @@ void RehearsalSubsystem::setPerformanceReport(bool on) {
 }
 
 void RehearsalSubsystem::showOpened(const QString& path) {
-    if (path == openShow_)
-        return;
-    openShow_ = path;
     if (recorder_)
         recorder_->setShow(path);
     if (undo_)

@@ -44,7 +44,8 @@ public:
     void closeQuery(AppSettings& settings) override;
     void close() override;
 
-    // A show was read that is not the one read before.
+    // A show was opened: a performance of it may begin, and it is checked
+    // when "Check show when opened" asks for it.
     void showOpened(const QString& path);
 
     // "Audition output": a device name of the list, or empty for none.
@@ -72,7 +73,6 @@ private:
     std::unique_ptr<playback::PerformanceRecorder> recorder_;
     QMenu* auditionMenu_ = nullptr;
     QActionGroup* auditionGroup_ = nullptr;
-    QString openShow_;
 };
 
 } // namespace tessaly
