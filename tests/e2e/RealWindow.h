@@ -34,7 +34,10 @@ namespace tessaly::test {
 // display it took, so test runs side by side never meet.
 class VirtualDisplay {
 public:
-    VirtualDisplay() = default;
+    // `screen`: the screen's size and depth, as Xvfb takes it ("1366x768x24":
+    // a common laptop).
+    explicit VirtualDisplay(QString screen = QStringLiteral("1280x900x24"))
+        : screen_(std::move(screen)) {}
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
     ~VirtualDisplay() {
@@ -51,9 +54,8 @@ public:
     bool start(QString* error) {
         server_.setProgram(QStringLiteral("Xvfb"));
         server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"),
-                              QStringLiteral("-screen"), QStringLiteral("0"),
-                              QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp")});
+                              QStringLiteral("-screen"), QStringLiteral("0"), screen_,
+                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         server_.start();
         if (!server_.waitForStarted(5000)) {
             *error = QStringLiteral("Xvfb does not start (apt-get install xvfb)");
@@ -176,6 +178,7 @@ public:
     }
 
 private:
+    QString screen_;
     QProcess server_;
     QString display_;
 };
