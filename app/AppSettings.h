@@ -98,9 +98,13 @@ struct AppSettings {
     // range take their defaults, and the window placement is fitted to the
     // screens there are.
     void load(const IniFile& ini);
-    // A window size beyond all the screens together, or a window whose title
-    // bar is on none of them, takes the design placement; the cue edit
-    // dialog's stored place likewise. Without screens only plain bounds hold.
+    // Fits the window into the screens' areas (`screens`: where windows may
+    // go, without panels): a window that with its frame lies wholly on them
+    // stays; any other is made to fit the screen that shows most of its
+    // title bar (smaller where it must be, moved in where it sticks out), or,
+    // when none shows it, the first screen from the design place. A cue edit
+    // dialog stored on no screen goes beside the main window again. Without
+    // screens only plain bounds hold.
     void fitToScreens(const QList<QRect>& screens);
     // Writes the keys that shutdown owns. Window placement is written only
     // when the window is neither maximised nor minimised.

@@ -79,3 +79,49 @@ TEST_F(ShowAtAGlance, EditorSavesACueWhoseStopTimeIsZero) {
     ASSERT_TRUE(w->finish(heard));
     EXPECT_NEAR(toneRuns(heard, 440).seconds, 3.0, 0.15);
 }
+
+// On a 1366x768 laptop screen the window fits the screen: at the first start
+// (nothing stored: the design placement 80,80 1100x720 would cut the
+// transport off) and when the stored placement came from a larger screen.
+// The transport row is on the screen and its Play button plays.
+TEST(LaptopScreen, TheWindowFitsTheScreen) {
+    VirtualDisplay x(QStringLiteral("1366x768x24"));
+    QString error;
+    if (!x.start(&error))
+        GTEST_SKIP() << error.toStdString();
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, int>> stored; // none: the first start
+    } starts[] = {
+        {"first start", {}},
+        {"stored on a larger screen",
+         {{"Top", 40}, {"Left", 300}, {"Width", 1560}, {"Height", 960}}},
+        {"stored below the screen", {{"Top", 700}, {"Left", 0}, {"Width", 1100}, {"Height", 720}}},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.name);
+        ToneShow show({{"One", 440, 3}, {"Two", 660, 3}});
+        {
+            IniFile ini(show.ini);
+            for (const char* key : {"Top", "Left", "Width", "Height"})
+                ini.deleteKey(QStringLiteral("Settings"), QString::fromLatin1(key));
+            for (const auto& [key, value] : start.stored)
+                ini.writeInteger(QStringLiteral("Settings"), QString::fromLatin1(key), value);
+            ASSERT_TRUE(ini.save());
+        }
+        auto w = openOn(x, show);
+        ASSERT_TRUE(w);
+        const QRect window = w->geometry();
+        const QRect screen(0, 0, 1366, 768);
+        EXPECT_TRUE(screen.contains(window))
+            << window.x() << "," << window.y() << " " << window.width() << "x" << window.height();
+        const std::vector<QRect> transport = w->buttonRow(8);
+        ASSERT_EQ(transport.size(), 8u) << "no transport row on the screen";
+        for (const QRect& button : transport)
+            EXPECT_TRUE(screen.contains(button)) << "a transport button cut off";
+        w->clickAt(transport.front().center()); // Play
+        EXPECT_TRUE(w->waitFor([&] { return show.logCount("Trigger button") == 1; }))
+            << show.log().toStdString();
+        ASSERT_TRUE(w->program().terminate(20000));
+    }
+}
