@@ -208,6 +208,7 @@ void MainWindow::create() {
         show_.table(), [this] { return selectedRow(); }, *model_, central);
     if (services_.audio)
         showStatus_->setEngine(&services_.audio->engine());
+    showStatus_->setListFont([this] { return cueList_->font(); });
     layout->insertWidget(layout->indexOf(transport_), showStatus_);
     // The remote endpoints' indicator, "OSC" mark, menu items and messages;
     // what a remote sent that could not be done shows beside the master volume.

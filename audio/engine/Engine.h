@@ -208,6 +208,9 @@ public:
                         SlideCurve curve = SlideCurve::Linear);
     // attributeMask: Attribute values or'ed together; 0 = any attribute.
     bool isSliding(Handle channel, int attributeMask = 0) const;
+    // The volume slide under way: the seconds it still takes and the volume it
+    // goes to (-1: to silence, then the mixer stops). False when none is.
+    bool volumeSlide(Handle channel, double& secondsLeft, float& target) const;
 
     std::int64_t length(Handle channel) const;   // bytes; -1 when unknown
     std::int64_t position(Handle channel) const; // bytes; -1 on failure

@@ -227,6 +227,10 @@ struct Channel {
     std::atomic<float> current[3]; // volume, pan, tempo
     std::atomic<float> tempoNow{0};
     std::atomic<unsigned> slidingMask{0};
+    // The volume slide under way: frames still to go and its target (-1:
+    // to silence, then the mixer stops).
+    std::atomic<std::int64_t> volumeSlideLeft{0};
+    std::atomic<float> volumeSlideTarget{0};
     AttrRequest requests[3];
 
     std::array<std::atomic<EqSlot*>, kMaxEq> eq{};

@@ -248,6 +248,8 @@ public:
         double hz = 440;
         double seconds = 3;
         std::function<void(RawRecord&)> edit; // changes to the plain Sound cue
+        double level = 0.3;                   // of the tone
+        QString file;                         // cues naming one file share its tone
     };
 
     explicit ToneShow(const std::vector<Cue>& cues) {
@@ -259,8 +261,9 @@ public:
         std::vector<RawRecord> records;
         int i = 0;
         for (const Cue& c : cues) {
-            const QString wav = QStringLiteral("tone%1.wav").arg(++i);
-            audio::writeWav(dir.filePath(wav).toStdString(), toneWav(c.hz, c.seconds));
+            const QString wav = c.file.isEmpty() ? QStringLiteral("tone%1.wav").arg(++i) : c.file;
+            if (!QFileInfo::exists(dir.filePath(wav)))
+                audio::writeWav(dir.filePath(wav).toStdString(), toneWav(c.hz, c.seconds, c.level));
             RawRecord r = RawRecord::sound(c.description, wav.toUtf8());
             if (c.edit)
                 c.edit(r);

@@ -125,3 +125,186 @@ TEST(LaptopScreen, TheWindowFitsTheScreen) {
         ASSERT_TRUE(w->program().terminate(20000));
     }
 }
+
+namespace {
+const QColor kCream(0xFF, 0xFB, 0xF0); // the highlighted line (Light and Dark schemes)
+const QColor kLime(0x00, 0xFF, 0x00);  // the type swatch of a playing cue
+
+// `count` quiet cues on one 20 s tone, each moving the show on at its start.
+std::vector<ToneShow::Cue> quietCues(int count) {
+    std::vector<ToneShow::Cue> cues;
+    for (int i = 0; i < count; ++i)
+        cues.push_back({"Layer " + QByteArray::number(i + 1), 440, 20,
+                        [](RawRecord& r) { r.text(303, "2"); }, 0.01, QStringLiteral("bed.wav")});
+    return cues;
+}
+
+// The lines of the cue list on the screen whose type swatch (the column just
+// left of the highlighted line's description) has `color`.
+int swatchLines(const QImage& screen, const QRect& highlighted, const QColor& color) {
+    const int x = highlighted.left() - 5;
+    int lines = 0;
+    bool in = false;
+    for (int y = 0; y < screen.height(); ++y) {
+        const bool now = screen.pixel(x, y) == color.rgb();
+        lines += now && !in;
+        in = now;
+    }
+    return lines;
+}
+} // namespace
+
+// Thirty cues playing at once on a 1024x768 screen: the window stays on the
+// screen, the transport row is whole on it, the cue list still shows a good
+// part of the show with the selected cue (the next to play) among its lines:
+// the Playing area keeps to its height and scrolls.
+TEST(SmallScreen, ThirtyCuesPlayingLeaveTheListAndTransportOnTheScreen) {
+    VirtualDisplay x(QStringLiteral("1024x768x24"));
+    QString error;
+    if (!x.start(&error))
+        GTEST_SKIP() << error.toStdString();
+    ToneShow show(quietCues(31));
+    auto w = openOn(x, show);
+    ASSERT_TRUE(w);
+    w->keys(QStringList(30, QStringLiteral("Return")), 150);
+    ASSERT_TRUE(w->waitFor([&] { return show.logCount("Parsing Cue 31") > 0; }))
+        << show.log().toStdString();
+    w->settle(500);
+    EXPECT_EQ(show.logCount("Playing "), 30);
+    const QImage screen = x.grab();
+    if (qEnvironmentVariableIsSet("TESSALY_KEEP_TEST_DIR"))
+        screen.save(show.dir.filePath(QStringLiteral("thirty-cues.png")));
+    const QRect all(0, 0, 1024, 768);
+    const QRect window = w->geometry();
+    EXPECT_TRUE(all.contains(window))
+        << window.x() << "," << window.y() << " " << window.width() << "x" << window.height();
+    const std::vector<QRect> transport = w->buttonRow(8, screen);
+    ASSERT_EQ(transport.size(), 8u) << "no transport row on the screen";
+    for (const QRect& button : transport)
+        EXPECT_TRUE(all.contains(button)) << "a transport button cut off";
+    // The selected cue: its highlighted line is on the screen, above the transport.
+    const QRect selected = w->band(kCream);
+    ASSERT_FALSE(selected.isNull()) << "the selected cue is not on the screen";
+    EXPECT_TRUE(all.contains(selected));
+    EXPECT_LT(selected.bottom(), transport.front().top());
+    // The list shows a good part of the show: at least ten lines of playing cues.
+    EXPECT_GE(swatchLines(screen, selected, kLime), 10);
+    ASSERT_TRUE(w->program().terminate(20000));
+}
+
+namespace {
+// Text in the clock's colour (yellow: the list's time played, the clock, the
+// large time left) on the screen, as boxes around each glyph's connected
+// pixels.
+std::vector<QRect> yellowGlyphs(const QImage& screen, const QRect& within) {
+    const auto yellow = [&](int x, int y) {
+        const QColor c(screen.pixel(x, y));
+        return c.red() > 150 && c.green() > 150 && c.blue() < 0.6 * c.green();
+    };
+    std::vector<QRect> boxes;
+    std::vector<char> seen(static_cast<std::size_t>(screen.width() * screen.height()), 0);
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x) {
+            if (seen[y * screen.width() + x] || !yellow(x, y))
+                continue;
+            QRect box(x, y, 1, 1);
+            std::vector<QPoint> todo{{x, y}};
+            seen[y * screen.width() + x] = 1;
+            while (!todo.empty()) {
+                const QPoint p = todo.back();
+                todo.pop_back();
+                box |= QRect(p, QSize(1, 1));
+                for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                    const QPoint q = p + d;
+                    if (!within.contains(q) || seen[q.y() * screen.width() + q.x()] ||
+                        !yellow(q.x(), q.y()))
+                        continue;
+                    seen[q.y() * screen.width() + q.x()] = 1;
+                    todo.push_back(q);
+                }
+            }
+            boxes.push_back(box);
+        }
+    return boxes;
+}
+
+// Amber text (a fade under way) in a part of the screen: how many pixels.
+int amberPixels(const QImage& screen, const QRect& within) {
+    int n = 0;
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x) {
+            const QColor c(screen.pixel(x, y));
+            // Red well above green (yellow text's edges keep them level).
+            n += c.red() > 200 && c.green() > 100 && c.green() < c.red() - 40 && c.blue() < 150;
+        }
+    return n;
+}
+} // namespace
+
+// The time left of a running cue is the largest time on the screen: its
+// digits in the Playing area stand at least three times as tall as the
+// list's (measured on the screen at 1600x1000); Fade All shows an amber
+// fade countdown there while the fade is heard, gone once it has ended.
+TEST(LargeTimes, DigitsThreeTimesTheListsAndAFadeCountdown) {
+    VirtualDisplay x(QStringLiteral("1600x1000x24"));
+    QString error;
+    if (!x.start(&error))
+        GTEST_SKIP() << error.toStdString();
+    ToneShow show({{"Music", 440, 12, [](RawRecord& r) { r.text(303, "2"); }},
+                   {"Two", 660, 3},
+                   {"Three", 990, 3}});
+    show.setting(QStringLiteral("FadeDur"), QStringLiteral("40")); // Fade All over 4 s
+    show.setting(QStringLiteral("Width"), QStringLiteral("1500"));
+    show.setting(QStringLiteral("Height"), QStringLiteral("900"));
+    auto w = openOn(x, show);
+    ASSERT_TRUE(w);
+    w->tap(QStringLiteral("Return"));
+    ASSERT_TRUE(w->waitForTone(440, 0.1));
+    QThread::msleep(1300);
+    QImage screen = x.grab();
+    const QRect window = w->geometry().intersected(screen.rect());
+    // The list's time played of cue 1, in the line its lime swatch marks.
+    const QRect selected = w->band(kCream);
+    ASSERT_FALSE(selected.isNull());
+    const int swatchX = selected.left() - 5;
+    int lineTop = -1, lineBottom = -1;
+    for (int y = window.top(); y <= window.bottom(); ++y)
+        if (screen.pixel(swatchX, y) == kLime.rgb()) {
+            lineTop = lineTop < 0 ? y : lineTop;
+            lineBottom = y;
+        }
+    ASSERT_GE(lineTop, 0) << "no playing line in the list";
+    int listDigits = 0, largest = 0;
+    // Below the clock's row: the clock is not a cue's time.
+    const QRect below(window.left(), lineTop, window.width(), window.bottom() - lineTop + 1);
+    for (const QRect& glyph : yellowGlyphs(screen, below)) {
+        if (glyph.top() >= lineTop && glyph.bottom() <= lineBottom)
+            listDigits = std::max(listDigits, glyph.height());
+        else
+            largest = std::max(largest, glyph.height());
+    }
+    if (qEnvironmentVariableIsSet("TESSALY_KEEP_TEST_DIR"))
+        screen.save(show.dir.filePath(QStringLiteral("large-times.png")));
+    std::fprintf(stderr, "digits: list %d px, Playing area %d px\n", listDigits, largest);
+    ASSERT_GT(listDigits, 5);
+    EXPECT_GE(largest, 3 * listDigits);
+    EXPECT_EQ(amberPixels(screen, window), 0);
+
+    // Fade All: the countdown shows while the fade is heard.
+    w->tap(QStringLiteral("d"));
+    QThread::msleep(1500);
+    screen = x.grab();
+    if (qEnvironmentVariableIsSet("TESSALY_KEEP_TEST_DIR"))
+        screen.save(show.dir.filePath(QStringLiteral("fading.png")));
+    EXPECT_GT(amberPixels(screen, window), 30) << "no fade countdown on the screen";
+    ASSERT_TRUE(w->waitFor([&] { return amberPixels(x.grab(), window) == 0; }, 8000))
+        << "the fade countdown stays";
+    audio::WavData heard;
+    ASSERT_TRUE(w->finish(heard));
+    const ToneRuns music = toneRuns(heard, 440, 0.02);
+    ASSERT_EQ(music.starts.size(), 1u);
+    // Heard through the fade: about 1.3 + 1.5 s before the screen was read,
+    // and the fade's 4 s at most.
+    EXPECT_GT(music.seconds, 3.0);
+    EXPECT_LT(music.seconds, 7.5);
+}

@@ -287,6 +287,33 @@ TEST_F(EngineTest, SlideToMinusOneFadesOutStopsAndTellsOnce) {
     EXPECT_EQ(engine.lastError(), AudioError::Handle); // freed with its mixer
 }
 
+// The fade under way, as the operator's countdown reads it: the seconds it
+// still takes and where it goes; none before it or once it is over.
+TEST_F(EngineTest, VolumeSlideTellsItsTimeLeftAndWhereItGoes) {
+    Cue c = makeCue(constantSource(10 * kEngineRate, {1.0f, 1.0f}));
+    ASSERT_TRUE(engine.play(c.mixer));
+    double left = -1;
+    float target = 0;
+    EXPECT_FALSE(engine.volumeSlide(c.channel, left, target));
+    ASSERT_TRUE(engine.slideAttribute(c.channel, Attribute::Volume, 0.2f, 1000));
+    ASSERT_TRUE(engine.volumeSlide(c.channel, left, target)); // asked for, not yet begun
+    EXPECT_NEAR(left, 1.0, 0.001);
+    EXPECT_FLOAT_EQ(target, 0.2f);
+    render(c, kEngineRate / 4);
+    ASSERT_TRUE(engine.volumeSlide(c.channel, left, target));
+    EXPECT_NEAR(left, 0.75, 0.01);
+    render(c, kEngineRate);
+    EXPECT_FALSE(engine.volumeSlide(c.channel, left, target));
+    // A fade to silence goes to -1 (the mixer stops at its end).
+    ASSERT_TRUE(engine.slideAttribute(c.channel, Attribute::Volume, -1, 400));
+    render(c, kEngineRate / 10);
+    ASSERT_TRUE(engine.volumeSlide(c.channel, left, target));
+    EXPECT_NEAR(left, 0.3, 0.01);
+    EXPECT_FLOAT_EQ(target, -1.0f);
+    EXPECT_FALSE(engine.volumeSlide(0, left, target));
+    EXPECT_EQ(engine.lastError(), AudioError::Handle);
+}
+
 TEST_F(EngineTest, NotificationsFireAtTheExactFrame) {
     Cue c = makeCue(rampSource(6000));
     // Mixing-time: silence from frame 1000 on, set from the audio thread.
