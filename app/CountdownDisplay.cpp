@@ -5,9 +5,9 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include "app/AmberText.h"
 #include "app/RunningCues.h"
 #include "core/TimeText.h"
-#include "editor/Legibility.h"
 
 namespace tessaly {
 namespace {
@@ -66,16 +66,6 @@ void CountdownDisplay::followListFont(const QFont& listFont) {
     digits_->setMinimumWidth(QFontMetrics(big).horizontalAdvance(QStringLiteral("-00:00 ")));
 }
 
-void CountdownDisplay::paintFade(QLabel* label, bool fading) {
-    QPalette pal = label->palette();
-    const QColor want = fading ? legibleOn(QColor(0xff, 0x96, 0x00), pal.color(QPalette::Window))
-                               : palette().color(QPalette::WindowText);
-    if (pal.color(QPalette::WindowText) != want) {
-        pal.setColor(QPalette::WindowText, want);
-        label->setPalette(pal);
-    }
-}
-
 QString CountdownDisplay::fadeTextOf(const RunningCue& cue) {
     if (cue.fadeLeft <= 0 || cue.paused)
         return {};
@@ -107,7 +97,7 @@ void CountdownDisplay::showCue(const RunningCue* cue) {
         caption = QStringLiteral("left");
     set(caption_, caption);
     set(fade_, fadeTextOf(*cue));
-    paintFade(fade_, !fade_->text().isEmpty());
+    showAmber(fade_, !fade_->text().isEmpty());
     set(digits_,
         cue->hasTimes || cue->waiting ? leftText(cue->remaining) : QStringLiteral("--:--"));
 }

@@ -29,9 +29,6 @@ public:
 
     // The fade line of a cue: "Fading out 00:03", "Fading 00:02", or empty.
     static QString fadeTextOf(const RunningCue& cue);
-    // A fade's text in amber (as light or dark as its background needs), or
-    // back in the window's text colour.
-    void paintFade(QLabel* label, bool fading);
 
 private:
     QLabel* title_ = nullptr;

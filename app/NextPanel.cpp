@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include "app/AmberText.h"
 #include "core/Helpers.h"
 #include "show/CueTable.h"
 #include "show/CueTypes.h"
@@ -97,6 +98,7 @@ void NextPanel::showNotice(const QString& text, int ms) {
     noticeMs_ = ms;
     noticeShown_.start();
     reason_->setText(text);
+    showAmber(reason_, !text.isEmpty());
 }
 
 QString NextPanel::notesOf(const show::CueTable& table, int row) {
@@ -141,6 +143,7 @@ void NextPanel::showCue(const show::CueTable& table, int row, bool playing) {
         set(notes_, QString());
         set(then_, QString());
         set(reason_, notice_);
+        showAmber(reason_, !notice_.isEmpty());
         return;
     }
     set(number_, QStringLiteral("#%1").arg(row + 1));
@@ -148,6 +151,7 @@ void NextPanel::showCue(const show::CueTable& table, int row, bool playing) {
     set(notes_, notesOf(table, row));
     set(then_, thenOf(table, row));
     set(reason_, !notice_.isEmpty() ? notice_ : playing ? playingReason() : QString());
+    showAmber(reason_, !reason_->text().isEmpty());
 }
 
 } // namespace tessaly

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "app/AmberText.h"
 #include "app/CountdownDisplay.h"
 #include "app/Scale.h"
 #include "core/TimeText.h"
@@ -132,7 +133,7 @@ void PlayingPanel::showCues(std::vector<RunningCue> cues) {
         const QString state = stateOf(c);
         if (l.state->text() != state)
             l.state->setText(state);
-        countdown_->paintFade(l.state, !CountdownDisplay::fadeTextOf(c).isEmpty());
+        showAmber(l.state, !CountdownDisplay::fadeTextOf(c).isEmpty());
         const QString times = timesOf(c);
         if (l.times->text() != times)
             l.times->setText(times);

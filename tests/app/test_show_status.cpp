@@ -164,6 +164,8 @@ TEST(ShowStatus, WaitAndFadeCountdowns) {
         Wait(250);
         if (win.playing().lines().empty())
             break;
+        // Both read now (the panel follows at its own 100 ms pace).
+        w.showStatus()->refresh();
         const QString list = win.data(0, CueListModel::Countdown, Qt::DisplayRole).toString();
         EXPECT_EQ(win.countdown().digitsText(), list);
         EXPECT_TRUE(list == "00:04" || list == "00:03" || list == "00:02" || list == "00:01")

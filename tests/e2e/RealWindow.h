@@ -303,6 +303,78 @@ public:
     QString cueFile, ini, capture;
 };
 
+// A window's place on the screen (null when it cannot be read); `id` as
+// xdotool names it.
+inline QRect windowGeometry(const VirtualDisplay& x, const QString& id) {
+    QString out;
+    if (x.xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}, &out) != 0)
+        return {};
+    const auto value = [&](const char* key) {
+        const QRegularExpression re(QStringLiteral("^%1=(-?\\d+)$").arg(QLatin1String(key)),
+                                    QRegularExpression::MultilineOption);
+        return re.match(out).captured(1).toInt();
+    };
+    return QRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
+}
+
+// A row of `count` buttons side by side, read from the screen: the lowest
+// pixel row inside the window crossed by exactly `count` runs of one
+// colour, each at least `minWidth` wide and apart by a narrow gap (the
+// buttons' faces below their captions). The buttons on the screen, one
+// rectangle each (one cut off by the screen's bottom edge reaches past
+// it); empty when there is no such row.
+inline std::vector<QRect> findButtonRow(int count, const QImage& screen, const QRect& window,
+                                        int minWidth = 30) {
+    const QRect win = window.intersected(screen.rect());
+    for (int y = win.bottom(); y >= win.top(); --y) {
+        std::vector<std::pair<QRgb, QRect>> runs;
+        int x = win.left();
+        while (x <= win.right()) {
+            const QRgb c = screen.pixel(x, y);
+            int end = x;
+            while (end + 1 <= win.right() && screen.pixel(end + 1, y) == c)
+                ++end;
+            if (end - x + 1 >= minWidth)
+                runs.push_back({c, QRect(x, y, end - x + 1, 1)});
+            x = end + 1;
+        }
+        // The widest family of same-coloured runs, each close to the next.
+        std::vector<QRect> row;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            std::vector<QRect> family{runs[i].second};
+            for (std::size_t j = i + 1; j < runs.size(); ++j) {
+                if (runs[j].first != runs[i].first)
+                    continue;
+                if (runs[j].second.left() - family.back().right() > 16)
+                    break;
+                family.push_back(runs[j].second);
+            }
+            if (static_cast<int>(family.size()) == count) {
+                row = family;
+                break;
+            }
+        }
+        if (row.empty())
+            continue;
+        // Each button up to its top border, which is drawn as the line
+        // under the row; a row on the screen's last line may go on below
+        // it (cut off).
+        const bool cut = y == screen.height() - 1;
+        for (QRect& r : row) {
+            const int at = r.left() + 3;
+            int top = y;
+            if (!cut) {
+                const QRgb border = screen.pixel(at, y + 1);
+                while (top > win.top() && screen.pixel(at, top - 1) != border)
+                    --top;
+            }
+            r = QRect(r.left(), top, r.width(), y - top + 1 + (cut ? 1 : 0));
+        }
+        return row;
+    }
+    return {};
+}
+
 // The real program in the real window on a virtual display.
 class OperatorWindow {
 public:
@@ -463,74 +535,10 @@ public:
     QColor pixel(QPoint at) const { return QColor(x_.grab().pixel(at)); }
 
     // The window's place on the screen (null when it cannot be read).
-    QRect geometry() const {
-        QString out;
-        if (x_.xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window_},
-                       &out) != 0)
-            return {};
-        const auto value = [&](const char* key) {
-            const QRegularExpression re(QStringLiteral("^%1=(-?\\d+)$").arg(QLatin1String(key)),
-                                        QRegularExpression::MultilineOption);
-            return re.match(out).captured(1).toInt();
-        };
-        return QRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
-    }
-
-    // A row of `count` buttons side by side, read from the screen: the lowest
-    // pixel row inside the window crossed by exactly `count` runs of one
-    // colour, each at least `minWidth` wide and apart by a narrow gap (the
-    // buttons' faces below their captions). The buttons on the screen, one
-    // rectangle each (one cut off by the screen's bottom edge reaches past
-    // it); empty when there is no such row.
-    std::vector<QRect> buttonRow(int count, const QImage& screen, int minWidth = 30) const {
-        const QRect win = geometry().intersected(screen.rect());
-        for (int y = win.bottom(); y >= win.top(); --y) {
-            std::vector<std::pair<QRgb, QRect>> runs;
-            int x = win.left();
-            while (x <= win.right()) {
-                const QRgb c = screen.pixel(x, y);
-                int end = x;
-                while (end + 1 <= win.right() && screen.pixel(end + 1, y) == c)
-                    ++end;
-                if (end - x + 1 >= minWidth)
-                    runs.push_back({c, QRect(x, y, end - x + 1, 1)});
-                x = end + 1;
-            }
-            // The widest family of same-coloured runs, each close to the next.
-            std::vector<QRect> row;
-            for (std::size_t i = 0; i < runs.size(); ++i) {
-                std::vector<QRect> family{runs[i].second};
-                for (std::size_t j = i + 1; j < runs.size(); ++j) {
-                    if (runs[j].first != runs[i].first)
-                        continue;
-                    if (runs[j].second.left() - family.back().right() > 16)
-                        break;
-                    family.push_back(runs[j].second);
-                }
-                if (static_cast<int>(family.size()) == count) {
-                    row = family;
-                    break;
-                }
-            }
-            if (row.empty())
-                continue;
-            // Each button up to its top border, which is drawn as the line
-            // under the row; a row on the screen's last line may go on below
-            // it (cut off).
-            const bool cut = y == screen.height() - 1;
-            for (QRect& r : row) {
-                const int at = r.left() + 3;
-                int top = y;
-                if (!cut) {
-                    const QRgb border = screen.pixel(at, y + 1);
-                    while (top > win.top() && screen.pixel(at, top - 1) != border)
-                        --top;
-                }
-                r = QRect(r.left(), top, r.width(), y - top + 1 + (cut ? 1 : 0));
-            }
-            return row;
-        }
-        return {};
+    QRect geometry() const { return windowGeometry(x_, window_); }
+    // The row of `count` buttons in the window (see findButtonRow).
+    std::vector<QRect> buttonRow(int count, const QImage& screen) const {
+        return findButtonRow(count, screen, geometry());
     }
     std::vector<QRect> buttonRow(int count) const { return buttonRow(count, x_.grab()); }
 

@@ -308,3 +308,83 @@ TEST(LargeTimes, DigitsThreeTimesTheListsAndAFadeCountdown) {
     EXPECT_GT(music.seconds, 3.0);
     EXPECT_LT(music.seconds, 7.5);
 }
+
+namespace {
+// The left part of the window, where the Next panel stands under the list.
+QRect leftPart(const QRect& window) {
+    return QRect(window.left(), window.top() + window.height() / 2, window.width() / 2,
+                 window.height() / 2);
+}
+} // namespace
+
+// A cue with "NO Auto Adv" stays the next cue while it plays: a second Play
+// press does nothing, and the Next panel says why in amber until it ends.
+TEST_F(ShowAtAGlance, NextPanelSaysWhyPlayDoesNothing) {
+    ToneShow show({{"Stays", 440, 2.5}, {"Two", 660, 3}});
+    auto w = openOn(x, show);
+    ASSERT_TRUE(w);
+    const QRect window = w->geometry();
+    EXPECT_EQ(amberPixels(x.grab(), leftPart(window)), 0);
+    w->tap(QStringLiteral("Return"));
+    ASSERT_TRUE(w->waitForTone(440, 0.1));
+    ASSERT_TRUE(w->waitFor([&] { return amberPixels(x.grab(), leftPart(window)) > 30; }, 3000))
+        << "no reason in the Next panel";
+    w->tap(QStringLiteral("Return")); // does nothing: the cue plays
+    // Gone once the cue has ended (and is armed again).
+    ASSERT_TRUE(w->waitFor([&] { return amberPixels(x.grab(), leftPart(window)) == 0; }, 6000));
+    audio::WavData heard;
+    ASSERT_TRUE(w->finish(heard));
+    EXPECT_EQ(toneRuns(heard, 440).starts.size(), 1u);
+    EXPECT_TRUE(toneRuns(heard, 660).starts.empty());
+}
+
+// With no show open, Add (its button and Ctrl+N) says what to do instead of
+// doing nothing.
+TEST_F(ShowAtAGlance, AddWithNoShowOpenSaysWhy) {
+    ToneShow show({{"One", 440, 1}});
+    TessalyProcess program({QStringLiteral("--settings"), show.ini, QStringLiteral("--audio"),
+                            QStringLiteral("null"), QStringLiteral("--batch")});
+    program.setDisplay(x.display());
+    program.process().setWorkingDirectory(show.dir.path()); // its log goes there
+    ASSERT_TRUE(program.start());
+    QString out;
+    ASSERT_EQ(x.xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
+                         QStringLiteral("--name"), QStringLiteral("Please Open your Cue file")},
+                        &out),
+              0);
+    const QString id = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
+    ASSERT_TRUE(program.waitFor([&] { return show.logCount("Main loaded") > 0; }, 10000));
+    ASSERT_EQ(x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id}), 0);
+    x.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+n")});
+    const QString said = QStringLiteral("Warning: No cue file open");
+    EXPECT_TRUE(program.waitFor([&] { return program.stderrText().count(said) == 1; }, 5000))
+        << program.stderrText().toStdString();
+    // The "Cue List " group's Add button, found on the screen.
+    // (wider than the transport's buttons under it)
+    const std::vector<QRect> group = findButtonRow(6, x.grab(), windowGeometry(x, id), 100);
+    ASSERT_EQ(group.size(), 6u) << "no \"Cue List \" buttons on the screen";
+    x.xdotool({QStringLiteral("mousemove"), QString::number(group.front().center().x()),
+               QString::number(group.front().center().y()), QStringLiteral("click"),
+               QStringLiteral("1")});
+    EXPECT_TRUE(program.waitFor([&] { return program.stderrText().count(said) == 2; }, 5000))
+        << program.stderrText().toStdString();
+    ASSERT_TRUE(program.terminate(20000));
+}
+
+// File > New Cue File asks for a new show's folder in a dialog that starts
+// in a folder that exists, so that Choose (the Return key) takes it and the
+// file name comes next.
+TEST_F(ShowAtAGlance, NewCueFileFolderCanBeChosen) {
+    ToneShow show({{"One", 440, 1}});
+    auto w = openOn(x, show);
+    ASSERT_TRUE(w);
+    w->keys({QStringLiteral("alt+f"), QStringLiteral("n")}, 200);
+    // The question "Create a new Directory?" takes its default, Yes (batch).
+    ASSERT_TRUE(w->focusWindow(QStringLiteral("Select or create the show's directory")));
+    w->settle(300);
+    w->tap(QStringLiteral("Return"));
+    EXPECT_TRUE(w->focusWindow(QStringLiteral("Enter new File Name")))
+        << "the folder could not be chosen";
+    w->tap(QStringLiteral("Escape"));
+    ASSERT_TRUE(w->program().terminate(20000));
+}
