@@ -19,6 +19,7 @@ const QString S = QStringLiteral("Settings");
 constexpr int kMaxFadeTenths = 36000; // one hour
 constexpr int kMaxDevice = 64;
 constexpr int kMaxBufferMs = 5000;
+constexpr int kMaxDoubleGoGuardMs = 5000;
 // Height of the strip at a window's top that must be on a screen (its title bar).
 constexpr qint64 kTitleStrip = 30;
 // What a window manager adds around the window: the title bar and the borders.
@@ -157,6 +158,7 @@ void AppSettings::load(const IniFile& ini) {
     lastCueFile = ini.readString(QStringLiteral("CueFile"), QStringLiteral("Last"), d.lastCueFile);
     keepAlive = flag("KeepAlive", d.keepAlive);
     stopAllWhenEditing = flag("StopAllEditing", d.stopAllWhenEditing);
+    doubleGoGuardMs = ranged("DoubleGoGuard", d.doubleGoGuardMs, 0, kMaxDoubleGoGuardMs);
     fadeDur = ranged("FadeDur", d.fadeDur, 0, kMaxFadeTenths);
     cueVolume = ranged("CueVolume", d.cueVolume, 0, 100);
     volumeCurve = ranged("VolumeCurve", d.volumeCurve, 0, 2);
@@ -256,6 +258,7 @@ void AppSettings::saveAtShutdown(IniFile& ini, bool windowNormal) const {
     flag("SetMVol", setMVol);
     flag("KeepAlive", keepAlive);
     flag("StopAllEditing", stopAllWhenEditing);
+    num("DoubleGoGuard", doubleGoGuardMs);
     num("VolumeCurve", volumeCurve);
     str("MidiInPort", midiInPort);
     str("MidiOutPort", midiOutPort);

@@ -49,6 +49,9 @@ struct AppSettings {
     // "Stop all when editing": opening the cue edit dialog stops every cue.
     // Off, running cues play on while a cue is added or edited.
     bool stopAllWhenEditing = true;
+    // "DoubleGoGuard": a GO of the window (Play keys, Play button, double
+    // click) within this many milliseconds of the last one is ignored; 0 off.
+    int doubleGoGuardMs = 0;
     bool restore = true;
     bool autoIncrement = false;
     int autoIncVal = 1;

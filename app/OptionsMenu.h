@@ -23,6 +23,8 @@ public:
 
     // Called after the Play-key or caption choice changed.
     std::function<void()> playCaptionChanged;
+    // Called after "Double-GO Guard..." set a new time.
+    std::function<void()> doubleGoGuardChanged;
 
     void buildPlayKeyMenus(QMenu* options);
     void buildSwitches(QMenu* options);
@@ -46,6 +48,9 @@ public:
     void chooseMainVideo(int port); // 0: "Windows"
     void chooseSecondVideo(bool network);
     void openSoundTool();
+    // "Double-GO Guard...": asks for the guard's time (0 switches it off).
+    void askDoubleGoGuard();
+    void setDoubleGoGuard(int ms);
     void openManual();
     // The sound settings tool of this machine; empty when none is installed.
     static QString soundTool();

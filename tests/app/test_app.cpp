@@ -107,6 +107,9 @@ TEST(AppSettings, NumbersOutsideTheirRangeTakeTheirDefaults) {
         {"MRUMax", "100000", &AppSettings::mruMax, d.mruMax},
         {"AutoIncVal", "0", &AppSettings::autoIncVal, d.autoIncVal},
         {"Mixer End", "33", &AppSettings::mixerEnd, d.mixerEnd},
+        {"DoubleGoGuard", "400", &AppSettings::doubleGoGuardMs, 400},
+        {"DoubleGoGuard", "-1", &AppSettings::doubleGoGuardMs, 0},
+        {"DoubleGoGuard", "60000", &AppSettings::doubleGoGuardMs, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -28,9 +29,11 @@
 #include "app/NextPanel.h"
 #include "app/OptionsMenu.h"
 #include "app/PlayingPanel.h"
+#include "app/PlayRequests.h"
 #include "app/ShowStatus.h"
 #include "app/TransportBar.h"
 #include "audio/io/WavFile.h"
+#include "core/IniFile.h"
 #include "core/Wait.h"
 #include "support/CueFixtures.h"
 #include "support/FreePorts.h"
@@ -247,4 +250,30 @@ TEST(WindowMends, PasteWarnsOfASharedHotKey) {
     EXPECT_EQ(win.prompts.asked[0].title, "Hot key used twice");
     EXPECT_TRUE(win.prompts.asked[0].text.contains("F3 on cues 1, 2"))
         << win.prompts.asked[0].text.toStdString();
+}
+
+// Options > "Double-GO Guard..." sets the guard of every GO of the window at
+// once and keeps it in the settings.
+TEST(WindowMends, DoubleGoGuardFromTheOptionsMenu) {
+    Window win({RawRecord::sound("One", "a.wav")});
+    ASSERT_EQ(win.w->playRequests()->guardMs(), 0);
+    QAction* item = nullptr;
+    for (QMenu* m : win.w->findChildren<QMenu*>())
+        for (QAction* a : m->actions())
+            if (a->text() == "Double-GO Guard...")
+                item = a;
+    ASSERT_NE(item, nullptr);
+    bool seen = false;
+    QTimer::singleShot(200, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen = true;
+        dialog->setIntValue(350);
+        dialog->accept();
+    });
+    item->trigger();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(win.w->playRequests()->guardMs(), 350);
+    EXPECT_EQ(IniFile(win.dir.filePath("t.ini")).readInteger("Settings", "DoubleGoGuard", -1), 350);
 }

@@ -388,3 +388,45 @@ TEST_F(ShowAtAGlance, NewCueFileFolderCanBeChosen) {
     w->tap(QStringLiteral("Escape"));
     ASSERT_TRUE(w->program().terminate(20000));
 }
+
+// The double-GO guard: off by default (two quick presses play two cues, as
+// ever); set to 400 ms, a second GO within it, from the keyboard or the
+// Play button, is ignored with an amber mark in the Next panel, and a GO
+// after it plays the next cue.
+TEST_F(ShowAtAGlance, DoubleGoGuard) {
+    for (const int guard : {0, 400}) {
+        SCOPED_TRACE(guard);
+        ToneShow show({{"One", 440, 4, [](RawRecord& r) { r.text(303, "2"); }},
+                       {"Two", 660, 4, [](RawRecord& r) { r.text(303, "2"); }},
+                       {"Three", 990, 4, [](RawRecord& r) { r.text(303, "2"); }}});
+        if (guard > 0)
+            show.setting(QStringLiteral("DoubleGoGuard"), QString::number(guard));
+        auto w = openOn(x, show);
+        ASSERT_TRUE(w);
+        const QRect window = w->geometry();
+        const std::vector<QRect> transport = w->buttonRow(8);
+        ASSERT_EQ(transport.size(), 8u);
+        w->keys({QStringLiteral("Return"), QStringLiteral("Return")}, 150);
+        ASSERT_TRUE(w->waitFor([&] { return show.logCount("Parsing Cue 2") > 0; }));
+        if (guard == 0) {
+            ASSERT_TRUE(w->waitFor([&] { return show.logCount("Playing 2 ") == 1; }));
+        } else {
+            EXPECT_TRUE(
+                w->waitFor([&] { return amberPixels(x.grab(), leftPart(window)) > 30; }, 3000))
+                << "no mark of the ignored GO";
+            EXPECT_EQ(show.logCount("GO ignored (return key)"), 1) << show.log().toStdString();
+            // The Play button hard behind a key: ignored too.
+            QThread::msleep(600);
+            w->tap(QStringLiteral("Return"));
+            w->clickAt(transport.front().center());
+            ASSERT_TRUE(w->waitFor([&] { return show.logCount("GO ignored (button)") == 1; }))
+                << show.log().toStdString();
+        }
+        w->settle(300);
+        audio::WavData heard;
+        ASSERT_TRUE(w->finish(heard));
+        EXPECT_EQ(toneRuns(heard, 440).starts.size(), 1u);
+        EXPECT_EQ(toneRuns(heard, 660).starts.size(), 1u);
+        EXPECT_TRUE(toneRuns(heard, 990).starts.empty()) << show.log().toStdString();
+    }
+}
