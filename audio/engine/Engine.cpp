@@ -216,6 +216,14 @@ bool Engine::setOutputTap(int n, SampleProc proc, void* user) {
     return true;
 }
 
+int Engine::outputMeter(int n, MeterReading* out, int maxChannels) {
+    DeviceState* d = impl_->device(n);
+    if (!d)
+        return fail(AudioError::Device), -1;
+    succeed();
+    return d->meter.read(out, maxChannels);
+}
+
 void Engine::setBufferMs(int ms) {
     if (ms > 0)
         impl_->bufferMs.store(ms);

@@ -16,6 +16,7 @@
 #include "audio/dsp/Slide.h"
 #include "audio/dsp/VolumeLaw.h"
 #include "audio/engine/Engine.h"
+#include "audio/engine/OutputMeter.h"
 #include "audio/sources/Source.h"
 
 #include <array>
@@ -317,6 +318,7 @@ struct DeviceState {
     std::atomic<int> mixerSlots{0}; // highest used slot + 1
     std::atomic<SampleProc> tap{nullptr};
     std::atomic<void*> tapUser{nullptr};
+    OutputMeter meter; // fed with every buffer that goes out
     BoundedQueue<EngineEvent, 8192>* events = nullptr;
 };
 

@@ -460,6 +460,7 @@ void mixDevice(DeviceState& d, float* out, std::size_t frames, bool fillInline) 
         for (std::size_t i = 0; i < frames * C; ++i)
             out[i] *= level;
     }
+    d.meter.feed(out, frames, C, kEngineRate);
     if (SampleProc tap = d.tap.load(std::memory_order_acquire))
         tap(out, frames, C, d.tapUser.load(std::memory_order_relaxed));
     d.inCallback.store(0, std::memory_order_release);

@@ -430,3 +430,62 @@ TEST_F(ShowAtAGlance, DoubleGoGuard) {
         EXPECT_TRUE(toneRuns(heard, 990).starts.empty()) << show.log().toStdString();
     }
 }
+
+namespace {
+// The lit bars of the output meters on the screen: bands of rows holding
+// their colours (green, yellow, red, solid or light).
+int litMeterBars(const QImage& screen, const QRect& within) {
+    const QColor zones[] = {QColor(0x2e, 0xc8, 0x4a), QColor(0xe6, 0xc8, 0x2e),
+                            QColor(0xe6, 0x3c, 0x2e)};
+    std::vector<QRgb> colors;
+    for (const QColor& z : zones)
+        colors.insert(colors.end(), {z.rgb(), z.lighter(150).rgb()});
+    int bars = 0;
+    bool in = false;
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        int n = 0;
+        for (int x = within.left(); x <= within.right(); ++x)
+            n += std::find(colors.begin(), colors.end(), screen.pixel(x, y)) != colors.end();
+        const bool lit = n >= 3;
+        bars += lit && !in;
+        in = lit;
+    }
+    return bars;
+}
+} // namespace
+
+// The output meters show what is heard, channel by channel: a cue panned
+// hard left lights one bar, a stereo cue two, and after Esc they fall back
+// to nothing once the held peaks have gone.
+TEST_F(ShowAtAGlance, OutputMetersShowWhatIsHeard) {
+    // The first cue's right levels are 0: its balance is hard left.
+    ToneShow show(
+        {{"Left only", 440, 8, [](RawRecord& r) { r.i32(244, 0).i32(252, 0); }}, {"Both", 660, 8}});
+    auto w = openOn(x, show);
+    ASSERT_TRUE(w);
+    const QRect window = w->geometry();
+    // The top row, where the meters stand beside the master volume.
+    const QRect top(window.left(), window.top(), window.width(), 80);
+    EXPECT_EQ(litMeterBars(x.grab(), top), 0);
+    w->tap(QStringLiteral("Return"));
+    ASSERT_TRUE(w->waitForTone(440, 0.05));
+    EXPECT_TRUE(w->waitFor([&] { return litMeterBars(x.grab(), top) == 1; }, 3000))
+        << litMeterBars(x.grab(), top) << " bars lit for a cue on the left alone";
+    w->tap(QStringLiteral("Down"));
+    w->settle(300);
+    w->tap(QStringLiteral("Return"));
+    ASSERT_TRUE(w->waitForTone(660, 0.05));
+    EXPECT_TRUE(w->waitFor([&] { return litMeterBars(x.grab(), top) == 2; }, 3000))
+        << litMeterBars(x.grab(), top) << " bars lit for a stereo cue";
+    w->tap(QStringLiteral("Escape"));
+    EXPECT_TRUE(w->waitFor([&] { return litMeterBars(x.grab(), top) == 0; }, 8000));
+    audio::WavData heard;
+    ASSERT_TRUE(w->finish(heard));
+    // The first cue was heard on the left alone.
+    const ToneRuns left = toneRuns(heard, 440);
+    ASSERT_EQ(left.starts.size(), 1u);
+    audio::WavData right = heard;
+    for (std::size_t f = 0; f < right.frames(); ++f)
+        right.samples[f * 2] = right.samples[f * 2 + 1];
+    EXPECT_TRUE(toneRuns(right, 440).starts.empty());
+}
