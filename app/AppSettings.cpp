@@ -4,14 +4,12 @@
 #include <cstdlib>
 #include <limits>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegion>
 #include <QScreen>
-#include <QStandardPaths>
 
 #include "core/IniFile.h"
+#include "core/ProgramFiles.h"
 
 namespace tessaly {
 namespace {
@@ -292,13 +290,7 @@ void AppSettings::saveAtShutdown(IniFile& ini, bool windowNormal) const {
 }
 
 QString defaultSettingsPath() {
-    const QString programDir = QCoreApplication::applicationDirPath();
-    const QFileInfo dirInfo(programDir);
-    if (dirInfo.isDir() && dirInfo.isWritable())
-        return QDir(programDir).filePath(QStringLiteral("tessaly.ini"));
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QDir().mkpath(config);
-    return QDir(config).filePath(QStringLiteral("tessaly.ini"));
+    return settingsFile(QStringLiteral("tessaly.ini"));
 }
 
 } // namespace tessaly

@@ -218,7 +218,7 @@ void MainWindow::create() {
     top->insertWidget(top->indexOf(mVolLabel_) + 1, meters);
     // The remote endpoints' indicator, "OSC" mark, menu items and messages;
     // what a remote sent that could not be done shows beside the master volume.
-    auto* remoteNotice = new RemoteNotice(central);
+    auto* remoteNotice = notice_ = new RemoteNotice(central);
     top->insertWidget(top->indexOf(mVolLabel_) + 1, remoteNotice, 20);
     // The running show's own notices (a playlist entry passed over) show there too.
     if (playerView_)

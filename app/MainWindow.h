@@ -38,6 +38,7 @@ class OperatorKeys;
 class OptionsMenu;
 class PlayRequests;
 class PositionLink;
+class RemoteNotice;
 class RemoteSubsystem;
 class VideoSubsystem;
 class RecentFilesMenu;
@@ -103,6 +104,9 @@ public:
     FileToolsMenu* fileTools() const { return fileTools_; }
     // The remote endpoints (null when they were not brought up).
     RemoteSubsystem* remote() const { return remote_; }
+    // The self-clearing notice beside the master volume: what arrives from
+    // outside the console (remotes, players, the log) is told there.
+    RemoteNotice* notice() const { return notice_; }
     // The subsystem of that kind, or null.
     template <typename T> T* subsystem() const {
         for (const auto& sub : subsystems_)
@@ -214,7 +218,8 @@ private:
     DefaultsLink* defaults_ = nullptr;
     OptionsMenu* optionsMenu_ = nullptr;
     RemoteSubsystem* remote_ = nullptr; // the remote endpoints, among subsystems_
-    VideoSubsystem* video_ = nullptr;   // the video players, among subsystems_
+    RemoteNotice* notice_ = nullptr;
+    VideoSubsystem* video_ = nullptr; // the video players, among subsystems_
     void createOperatorControls();
     void buildOperatorMenus(QAction* newFile, QMenu* recent, QAction* quickCheck,
                             QAction* slowCheck);

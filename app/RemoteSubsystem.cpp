@@ -5,7 +5,6 @@
 #include <QActionGroup>
 #include <QBoxLayout>
 #include <QCoreApplication>
-#include <QDir>
 #include <QHostAddress>
 #include <QLabel>
 #include <QMainWindow>
@@ -22,6 +21,7 @@
 #include "app/Services.h"
 #include "core/IniFile.h"
 #include "core/Log.h"
+#include "core/ProgramFiles.h"
 #include "core/Prompter.h"
 #include "core/Wait.h"
 #include "playback/Player.h"
@@ -248,7 +248,7 @@ void RemoteSubsystem::SendStreamDeck() {
     const int row = services_.player->state().selectedRow;
     if (!show_->table().isRow(row))
         return;
-    remote::SendStreamDeck(QCoreApplication::applicationDirPath(), settings_->streamDeck, row,
+    remote::SendStreamDeck(settingsFolder(), settings_->streamDeck, row,
                            show_->table().cueCall(row));
 }
 
@@ -264,8 +264,7 @@ void RemoteSubsystem::showOscMark() {
 }
 
 QString RemoteSubsystem::indicatorHint() const {
-    const IniFile ini(
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("VXPremote.ini")));
+    const IniFile ini(settingsFile(QStringLiteral("VXPremote.ini")));
     return firstLocalAddress() + QLatin1Char(':') +
            QString::number(
                ini.readInteger(QStringLiteral("Settings"), QStringLiteral("Port"), 8880));

@@ -1,7 +1,6 @@
 #include "remote/WebRemoteProgram.h"
 
 #include <csignal>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +9,7 @@
 #include <sys/types.h>
 
 #include "core/Log.h"
+#include "core/ProgramFiles.h"
 
 namespace tessaly::remote {
 
@@ -35,7 +35,7 @@ WebRemoteProgram::~WebRemoteProgram() {
 }
 
 QString WebRemoteProgram::defaultProgramPath() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(kProgramName);
+    return companionProgram(kProgramName);
 }
 
 QString WebRemoteProgram::defaultPidFile() {

@@ -45,6 +45,8 @@ public:
         env.insert(QStringLiteral("DISPLAY"), display);
         proc_.setProcessEnvironment(env);
     }
+    // The folder the program starts in: its log until a show is open.
+    void setWorkingDirectory(const QString& dir) { proc_.setWorkingDirectory(dir); }
     bool start() {
         proc_.start();
         return proc_.waitForStarted(5000);

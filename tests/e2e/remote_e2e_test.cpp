@@ -107,3 +107,29 @@ TEST_F(RemoteE2E, PortsInUseAreReportedAndTheShowRuns) {
     ASSERT_TRUE(p.terminate());
     EXPECT_EQ(p.exitCode(), 0);
 }
+
+// The show folder refuses the log (here a folder has taken its name, as a
+// full or read-only disk would refuse it): the operator is told once, and
+// remote GOs are answered and heard as before.
+TEST_F(RemoteE2E, ALogThatCannotBeWrittenIsToldOnceAndTheShowPlaysOn) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("LogFile.txt"));
+    const QString capture = dir.filePath("capture.wav");
+    TessalyProcess p({"--batch", "--audio", "wav:" + capture + ",2", "--settings", ini, cue});
+    p.setWorkingDirectory(dir.path());
+    ASSERT_TRUE(p.start());
+    ASSERT_TRUE(p.waitFor([&] { return showOpened(); }, 15000)) << p.stderrText().toStdString();
+    for (const char* command : {"play 1", "ping", "play 2", "ping"}) {
+        sendOsc("/vxsound", QString::fromLatin1(command));
+        if (QByteArray(command) == "ping") {
+            EXPECT_EQ(QString::fromUtf8(nextDatagram(client)), "/reply/ping pong");
+        }
+    }
+    ASSERT_TRUE(p.terminate());
+    EXPECT_EQ(p.stderrText().count("Log file problem"), 1) << p.stderrText().toStdString();
+    audio::WavData heard;
+    ASSERT_TRUE(audio::readWav(capture.toStdString(), heard));
+    float peak = 0;
+    for (float s : heard.samples)
+        peak = std::max(peak, std::abs(s));
+    EXPECT_GT(peak, 0.05f); // the cues were heard
+}

@@ -98,9 +98,11 @@ protected:
         ASSERT_TRUE(settings.save());
         program = std::make_unique<TessalyProcess>(
             QStringList{"--batch", "--audio", "null", "--settings", ini, cue});
+        // Started in the show's folder: the start-up lines (the servers name
+        // their ports as they listen, before the show is open) log there too.
+        program->setWorkingDirectory(dir.path());
         ASSERT_TRUE(program->start());
-        // The show is open once its first cue has been armed; the servers
-        // name their ports once they listen.
+        // The show is open once its first cue has been armed.
         ASSERT_TRUE(WaitUntil(
             [&] {
                 const QString text = log();
@@ -108,7 +110,7 @@ protected:
                        text.contains("for the network video player 4");
             },
             15000))
-            << program->stderrText().toStdString();
+            << program->stderrText().toStdString() << log().toStdString();
         for (const char* player : {"main video player", "secondary video player",
                                    "network video player 1", "network video player 3"})
             ports[player] = portOf(player);
