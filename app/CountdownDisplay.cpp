@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 
 #include "app/AmberText.h"
 #include "app/RunningCues.h"
+#include "app/Scale.h"
 #include "core/TimeText.h"
 
 namespace tessaly {
@@ -39,9 +41,18 @@ CountdownDisplay::CountdownDisplay(QWidget* parent) : QWidget(parent) {
     digits_ = new QLabel(this);
     digits_->setObjectName(QStringLiteral("BigTimeLeft"));
     digits_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(title_, 0, 0);
-    grid->addWidget(caption_, 1, 0);
-    grid->addWidget(fade_, 2, 0);
+    // Beside the digits: a header line (the area's caption), the cue, and
+    // what the digits are ("left") with the fade under way.
+    header_ = new QHBoxLayout;
+    header_->setContentsMargins(0, 0, 0, 0);
+    header_->setSpacing(Scale(6));
+    auto* last = new QHBoxLayout;
+    last->setContentsMargins(0, 0, 0, 0);
+    last->addWidget(caption_);
+    last->addWidget(fade_, 1);
+    grid->addLayout(header_, 0, 0);
+    grid->addWidget(title_, 1, 0);
+    grid->addLayout(last, 2, 0);
     grid->addWidget(digits_, 0, 1, 3, 1);
     // Every line keeps its place, shown or empty: the area never changes height.
     for (QLabel* l : {title_, caption_, fade_})

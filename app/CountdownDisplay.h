@@ -5,6 +5,7 @@
 // number and name, and the fade under way with how long it still takes.
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 
 namespace tessaly {
@@ -26,6 +27,8 @@ public:
     QString titleText() const;
     QString fadeText() const;
     QLabel* digits() const { return digits_; }
+    // The line above the cue's name, beside the digits (the area's caption).
+    QHBoxLayout* header() const { return header_; }
 
     // The fade line of a cue: "Fading out 00:03", "Fading 00:02", or empty.
     static QString fadeTextOf(const RunningCue& cue);
@@ -35,6 +38,7 @@ private:
     QLabel* caption_ = nullptr;
     QLabel* fade_ = nullptr;
     QLabel* digits_ = nullptr;
+    QHBoxLayout* header_ = nullptr;
     int listDigitsHeight_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "app/AmberText.h"
+#include "app/Scale.h"
 #include "core/Helpers.h"
 #include "show/CueTable.h"
 #include "show/CueTypes.h"
@@ -17,6 +18,7 @@ NextPanel::NextPanel(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("NextPanel"));
     setFrameShape(QFrame::StyledPanel);
     auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(Scale(8), Scale(4), Scale(8), Scale(4));
     auto* caption = new QLabel(QStringLiteral("Next"), this);
     caption->setObjectName(QStringLiteral("NextCaption"));
     number_ = new QLabel(this);

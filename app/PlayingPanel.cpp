@@ -20,18 +20,18 @@ PlayingPanel::PlayingPanel(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("PlayingPanel"));
     setFrameShape(QFrame::StyledPanel);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(Scale(8), Scale(4), Scale(8), Scale(4));
     layout->setSpacing(Scale(2));
-    auto* head = new QHBoxLayout;
-    auto* caption = new QLabel(QStringLiteral("Playing"), this);
-    caption->setObjectName(QStringLiteral("PlayingCaption"));
-    count_ = new QLabel(this);
-    count_->setObjectName(QStringLiteral("PlayingCount"));
-    head->addWidget(caption);
-    head->addStretch(1);
-    head->addWidget(count_);
-    layout->addLayout(head);
     countdown_ = new CountdownDisplay(this);
     layout->addWidget(countdown_);
+    // The caption and how many run, on the large time's first line.
+    auto* caption = new QLabel(QStringLiteral("Playing"), countdown_);
+    caption->setObjectName(QStringLiteral("PlayingCaption"));
+    count_ = new QLabel(countdown_);
+    count_->setObjectName(QStringLiteral("PlayingCount"));
+    countdown_->header()->addWidget(caption);
+    countdown_->header()->addWidget(count_);
+    countdown_->header()->addStretch(1);
 
     // The lines scroll beyond a few: the area never grows with the show.
     scroll_ = new QScrollArea(this);
@@ -120,7 +120,7 @@ void PlayingPanel::showCues(std::vector<RunningCue> cues) {
     sortByTimeLeft(cues);
     setLineCount(static_cast<int>(cues.size()));
     idle_->setVisible(cues.empty());
-    const QString count = cues.size() > 1 ? QString::number(cues.size()) : QString();
+    const QString count = cues.size() > 1 ? QStringLiteral("(%1)").arg(cues.size()) : QString();
     if (count_->text() != count)
         count_->setText(count);
     countdown_->showCue(cues.empty() ? nullptr : &cues.front());

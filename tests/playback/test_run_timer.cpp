@@ -136,7 +136,7 @@ TEST_F(RunTimerTest, AutoFadeStartsAtItsTimeBeforeTheEnd) {
 
 // Elapsed and remaining time in columns 3 and 4, both directions; the cells
 // are written only when a second changes. Time played rounds down and time
-// left up (8 s played for 1.4 s: "00:01" played, "00:07" left).
+// left up (8 s played for about 1.4 s: "00:01" played, "00:07" left).
 TEST_F(RunTimerTest, ColumnsShowElapsedAndRemainingInTheTimerDirection) {
     struct Case {
         bool down;
@@ -149,7 +149,10 @@ TEST_F(RunTimerTest, ColumnsShowElapsedAndRemainingInTheTimerDirection) {
         player->setTimerCountsDown(c.down);
         arm(0);
         go();
-        Wait(1400);
+        // Past its first second (however late a loaded machine starts it),
+        // and a tick later.
+        ASSERT_TRUE(WaitUntil([&] { return positionOf(0) >= 1.25; }, 5000));
+        Wait(200);
         EXPECT_EQ(cell(0, 3), c.c3);
         EXPECT_EQ(cell(0, 4), c.c4);
         EXPECT_EQ(tv.timeLeft, c.c3);
