@@ -10,12 +10,15 @@
 
 #include "core/IniFile.h"
 #include "core/ProgramFiles.h"
+#include "core/SettingLimits.h"
 
 namespace tessaly {
 namespace {
 const QString S = QStringLiteral("Settings");
-constexpr int kMaxFadeTenths = 36000; // one hour
-constexpr int kMaxDevice = 64;
+using limits::kMaxDevice;
+using limits::kMaxFadeTenths;
+using limits::kMaxMixerChannel;
+using limits::kMaxPort;
 constexpr int kMaxBufferMs = 5000;
 constexpr int kMaxDoubleGoGuardMs = 5000;
 // Height of the strip at a window's top that must be on a screen (its title bar).
@@ -158,7 +161,7 @@ void AppSettings::load(const IniFile& ini) {
     stopAllWhenEditing = flag("StopAllEditing", d.stopAllWhenEditing);
     doubleGoGuardMs = ranged("DoubleGoGuard", d.doubleGoGuardMs, 0, kMaxDoubleGoGuardMs);
     fadeDur = ranged("FadeDur", d.fadeDur, 0, kMaxFadeTenths);
-    cueVolume = ranged("CueVolume", d.cueVolume, 0, 100);
+    cueVolume = ranged("CueVolume", d.cueVolume, 0, limits::kMaxCueVolume);
     volumeCurve = ranged("VolumeCurve", d.volumeCurve, 0, 2);
     cueType = ranged("CueType", d.cueType, 0, 8);
     advance = ranged("Advance", d.advance, 0, 5);
@@ -200,16 +203,20 @@ void AppSettings::load(const IniFile& ini) {
     bassLevel = ranged("BassLevel", d.bassLevel, 0, 1);
     masterLevel = ranged("MasterLevel", d.masterLevel, 0, 100);
     noctane = flag("Noctane", d.noctane);
-    oscSend = ranged("OSCSend", d.oscSend, 0, 65535);
+    oscSend = ranged("OSCSend", d.oscSend, 0, kMaxPort);
     oscHost = str("OSCHost", d.oscHost);
-    oscListen = ranged("OSCListen", d.oscListen, 0, 65535);
+    oscListen = ranged("OSCListen", d.oscListen, 0, kMaxPort);
     x32Port = ranged("X32Port", d.x32Port, 0, 65535);
     x32Host = str("X32Host", d.x32Host);
     oscAddress = str("OSCAddress", d.oscAddress);
-    mixerPort = ranged("Mixer Port", d.mixerPort, 0, 65535);
+    mixerPort = ranged("Mixer Port", d.mixerPort, 0, kMaxPort);
     mixerIp = str("Mixer IP", d.mixerIp);
-    mixerStart = ranged("Mixer Start", d.mixerStart, 0, 32);
-    mixerEnd = ranged("Mixer End", d.mixerEnd, 0, 32);
+    // The range is one value: a part beyond the mixer's channels, or an end
+    // before the start, is no range (never "20-0", which no Save could store).
+    const int start = num("Mixer Start", d.mixerStart), end = num("Mixer End", d.mixerEnd);
+    const bool range = start >= 0 && end >= start && end <= kMaxMixerChannel;
+    mixerStart = range ? start : d.mixerStart;
+    mixerEnd = range ? end : d.mixerEnd;
     editTop = num("EditTop", d.editTop);
     editLeft = num("EditLeft", d.editLeft);
 

@@ -49,6 +49,7 @@
 #include "app/Scale.h"
 #include "app/ShowStatus.h"
 #include "app/ShowTimer.h"
+#include "app/SyncSubsystem.h"
 #include "app/TransportBar.h"
 #include "app/VideoSubsystem.h"
 #include "core/IniFile.h"
@@ -630,6 +631,8 @@ void MainWindow::openCurrentCueFile() {
     addRecentFile(show_.path());
     if (show_.table().rowCount() > 0)
         selectRow(0);
+    if (auto* sync = subsystem<SyncSubsystem>())
+        sync->showOpened();
 }
 
 void MainWindow::openCueFile(const QString& path) {
@@ -720,6 +723,8 @@ void MainWindow::activation() {
             writeLastCueFile();
             addRecentFile(show_.path());
             selectRow(0);
+            if (auto* sync = subsystem<SyncSubsystem>())
+                sync->showOpened();
         }
     }
     if (first)

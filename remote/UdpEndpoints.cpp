@@ -32,6 +32,7 @@ void UdpEndpoints::stop() {
     sender_.close();
     mixer_.close();
     hasPeer_ = false;
+    setMixerUp(false);
 }
 
 bool UdpEndpoints::listening() const {
@@ -45,6 +46,18 @@ quint16 UdpEndpoints::listenPort() const {
 void UdpEndpoints::setMixerTarget(const QString& host, int port) {
     mixerAddress_ = resolve(host);
     mixerPort_ = static_cast<quint16>(port);
+    if (mixer_.state() != QAbstractSocket::BoundState)
+        mixer_.bind(QHostAddress::AnyIPv4, 0);
+    setMixerUp(!mixerAddress_.isNull() && mixer_.state() == QAbstractSocket::BoundState);
+}
+
+void UdpEndpoints::setMixerUp(bool up) {
+    if (up == mixerUp_)
+        return;
+    mixerUp_ = up;
+    if (up && logLevel() > 0)
+        Log(QStringLiteral("UDPClient2 connected."));
+    emit mixerConnectedChanged(up);
 }
 
 QHostAddress UdpEndpoints::resolve(const QString& host) {

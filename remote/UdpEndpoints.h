@@ -31,8 +31,10 @@ public:
 
     // The address prefix of incoming remote commands ("OSCAddress").
     void setOscAddress(const QString& address) { oscAddress_ = address; }
-    // The mixer's address ("Mixer IP", "Mixer Port").
+    // The mixer's address ("Mixer IP", "Mixer Port"); the mixer's sender is
+    // then up ("connected") while it has an address to send to.
     void setMixerTarget(const QString& host, int port);
+    bool mixerConnected() const { return mixerUp_; }
 
     // One OSC message with one string argument, in a bundle with time tag 1,
     // sent to host:port. Send failures are not reported.
@@ -59,12 +61,15 @@ signals:
     void datagramArrived();
     // A packet of remote commands (character 30 separates commands).
     void packetReceived(const QString& text);
+    // The mixer's sender came up or went down.
+    void mixerConnectedChanged(bool connected);
 
 private:
     void readDatagrams();
     // A host name is looked up once (a name that does not resolve would
     // otherwise stall every send).
     QHostAddress resolve(const QString& host);
+    void setMixerUp(bool up);
 
     QHash<QString, QHostAddress> resolved_;
     QUdpSocket listener_;
@@ -76,6 +81,7 @@ private:
     bool hasPeer_ = false;
     QHostAddress mixerAddress_ = QHostAddress(QHostAddress::LocalHost);
     quint16 mixerPort_ = 10023;
+    bool mixerUp_ = false;
     int waitingPackets_ = 0;
     int droppedDatagrams_ = 0;
 };
