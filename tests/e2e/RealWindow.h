@@ -499,28 +499,30 @@ public:
     }
 
     // The widest band of `color` on the screen (the highlighted line of the
-    // cue list, say): its widest row's extent and the band's height there; a
-    // null rectangle when there is none.
+    // cue list, say): the widest unbroken run of it on any pixel row, and the
+    // band's height there; a null rectangle when there is none. (Unbroken:
+    // another spot of the colour on the same row, the CPU indicator beside
+    // the sync panel say, is not part of it.)
     QRect band(const QColor& color) const {
         const QImage screen = x_.grab();
         const QRgb want = color.rgb();
-        int bestY = -1, bestCount = 0, bestFirst = 0, bestLast = 0;
-        for (int y = 0; y < screen.height(); ++y) {
-            int count = 0, first = -1, last = -1;
-            for (int x = 0; x < screen.width(); ++x)
-                if (screen.pixel(x, y) == want) {
-                    ++count;
-                    if (first < 0)
-                        first = x;
-                    last = x;
+        int bestY = -1, bestFirst = 0, bestLast = -1;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width();) {
+                if (screen.pixel(x, y) != want) {
+                    ++x;
+                    continue;
                 }
-            if (count > bestCount) {
-                bestCount = count;
-                bestY = y;
-                bestFirst = first;
-                bestLast = last;
+                int end = x;
+                while (end + 1 < screen.width() && screen.pixel(end + 1, y) == want)
+                    ++end;
+                if (end - x > bestLast - bestFirst) {
+                    bestY = y;
+                    bestFirst = x;
+                    bestLast = end;
+                }
+                x = end + 1;
             }
-        }
         if (bestY < 0)
             return {};
         const int mid = (bestFirst + bestLast) / 2;
