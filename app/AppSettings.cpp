@@ -21,6 +21,11 @@ using limits::kMaxMixerChannel;
 using limits::kMaxPort;
 constexpr int kMaxBufferMs = 5000;
 constexpr int kMaxDoubleGoGuardMs = 5000;
+// Sane lengths of text settings: formats, styles and keywords; names, hosts
+// and addresses; paths.
+constexpr int kMaxShort = 64;
+constexpr int kMaxName = 255;
+constexpr int kMaxPath = 4096;
 // Height of the strip at a window's top that must be on a screen (its title bar).
 constexpr qint64 kTitleStrip = 30;
 // What a window manager adds around the window: the title bar and the borders.
@@ -125,8 +130,15 @@ void AppSettings::fitToScreens(const QList<QRect>& screens) {
 
 void AppSettings::load(const IniFile& ini) {
     const AppSettings d; // defaults
-    auto str = [&](const char* key, const QString& def) {
-        return ini.readString(S, QString::fromLatin1(key), def);
+    // A text longer than its sane length is damage (or mischief), never a
+    // setting: it takes its default, so that no text can swamp the window.
+    auto bounded = [&](const QString& section, const QString& key, const QString& def,
+                       int maxLength) {
+        const QString v = ini.readString(section, key, def);
+        return v.size() > maxLength ? def : v;
+    };
+    auto str = [&](const char* key, const QString& def, int maxLength = kMaxName) {
+        return bounded(S, QString::fromLatin1(key), def, maxLength);
     };
     auto num = [&](const char* key, int def) {
         return ini.readInteger(S, QString::fromLatin1(key), def);
@@ -142,7 +154,7 @@ void AppSettings::load(const IniFile& ini) {
 
     noBeep = flag("NoBeep", d.noBeep);
     logging = num("Logging", d.logging);
-    style = str("Style", d.style);
+    style = str("Style", d.style, kMaxShort);
     top = num("Top", d.top);
     left = num("Left", d.left);
     width = num("Width", d.width);
@@ -150,13 +162,14 @@ void AppSettings::load(const IniFile& ini) {
     streamDeck = ranged("StreamDeck", d.streamDeck, 0, 2);
     playCaption = ranged("PlayCaption", d.playCaption, 0, 1);
     clkColor = num("ClkColor", d.clkColor);
-    clock = str("Clock", d.clock);
+    clock = str("Clock", d.clock, kMaxShort);
     linked = flag("Linked", d.linked);
     autoOpen = flag("AutoOpen", d.autoOpen);
     timerDir = flag("TimerDir", d.timerDir);
     darkColor = num("DarkColor", d.darkColor);
     setMVol = flag("SetMVol", d.setMVol);
-    lastCueFile = ini.readString(QStringLiteral("CueFile"), QStringLiteral("Last"), d.lastCueFile);
+    lastCueFile =
+        bounded(QStringLiteral("CueFile"), QStringLiteral("Last"), d.lastCueFile, kMaxPath);
     keepAlive = flag("KeepAlive", d.keepAlive);
     stopAllWhenEditing = flag("StopAllEditing", d.stopAllWhenEditing);
     doubleGoGuardMs = ranged("DoubleGoGuard", d.doubleGoGuardMs, 0, kMaxDoubleGoGuardMs);
@@ -183,12 +196,12 @@ void AppSettings::load(const IniFile& ini) {
     playKey = num("PlayKey", d.playKey);
     addPgDn = flag("AddPgDn", d.addPgDn);
     ReadFont(ini, S, font);
-    videoPort = str("VideoPort", d.videoPort);
-    secondVideo = str("SecondVideo", d.secondVideo);
+    videoPort = str("VideoPort", d.videoPort, kMaxShort);
+    secondVideo = str("SecondVideo", d.secondVideo, kMaxShort);
     netPort = ranged("NetPort", d.netPort, 0, 65534); // and NetPort + 1; 0: free ports
     lightPort = num("LightPort", d.lightPort);
     netVideo = ranged("NetVideo", d.netVideo, 0, 65532); // four ports; 0: free ports
-    syncPort = str("SyncPort", d.syncPort);
+    syncPort = str("SyncPort", d.syncPort, kMaxShort);
     sendPlay = flag("SendPlay", d.sendPlay);
     getPlay = flag("GetPlay", d.getPlay);
     syncUdp = flag("SyncUDP", d.syncUdp);
@@ -217,6 +230,9 @@ void AppSettings::load(const IniFile& ini) {
     const bool range = start >= 0 && end >= start && end <= kMaxMixerChannel;
     mixerStart = range ? start : d.mixerStart;
     mixerEnd = range ? end : d.mixerEnd;
+    listenAddress = str("ListenAddress", d.listenAddress);
+    showLock = flag("ShowLock", d.showLock);
+    showLockAllow = str("ShowLockAllow", d.showLockAllow, kMaxPath);
     editTop = num("EditTop", d.editTop);
     editLeft = num("EditLeft", d.editLeft);
 
@@ -226,17 +242,18 @@ void AppSettings::load(const IniFile& ini) {
     const QString R = QStringLiteral("RecentFiles");
     const int count = ini.readInteger(R, QStringLiteral("Count"), 0);
     for (int i = 0; i < count && i < 1000; ++i) {
-        const QString item = ini.readString(R, QStringLiteral("Item%1").arg(i), QString());
+        const QString item = bounded(R, QStringLiteral("Item%1").arg(i), QString(), kMaxPath);
         if (!item.isEmpty())
             recentFiles << item;
     }
 
     dmxUsb = ini.readBool(QStringLiteral("DMX"), QStringLiteral("USB"), d.dmxUsb);
-    artPort = ini.readString(QStringLiteral("DMX"), QStringLiteral("ArtPort"), d.artPort);
+    artPort = bounded(QStringLiteral("DMX"), QStringLiteral("ArtPort"), d.artPort, kMaxName);
 
     speakerNames.clear();
     for (int i = 0; ini.valueExists(QStringLiteral("Speakers"), QString::number(i)); ++i)
-        speakerNames << ini.readString(QStringLiteral("Speakers"), QString::number(i), QString());
+        speakerNames << bounded(QStringLiteral("Speakers"), QString::number(i), QString(),
+                                kMaxName);
 }
 
 void AppSettings::saveAtShutdown(IniFile& ini, bool windowNormal) const {
@@ -279,6 +296,7 @@ void AppSettings::saveAtShutdown(IniFile& ini, bool windowNormal) const {
     flag("SyncUDP", syncUdp);
     num("Runmode", runMode);
     num("MasterLevel", masterLevel);
+    flag("ShowLock", showLock);
     num("EditTop", editTop);
     num("EditLeft", editLeft);
     WriteFont(ini, S, font);

@@ -74,9 +74,13 @@ void LightingSubsystem::attach(QWidget* window, QBoxLayout* indicators, RemoteSu
                 if (indicator_)
                     indicator_->setVisible(connected);
             });
-    if (remote)
+    if (remote) {
         controller_->setCommandRunner(
             [remote](const QString& command) { remote->interpreter().runCommand(command); });
+        controller_->setNoticeSink([remote](const QString& title, const QString& text) {
+            remote->showNotice(title, text);
+        });
+    }
     if (services_.player) {
         playback::Links& links = services_.player->links();
         links.dmx = dmx_.get();

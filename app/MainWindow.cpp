@@ -47,6 +47,7 @@
 #include "app/RemoteNotice.h"
 #include "app/RemoteSubsystem.h"
 #include "app/Scale.h"
+#include "app/ShowLock.h"
 #include "app/ShowStatus.h"
 #include "app/ShowTimer.h"
 #include "app/SyncSubsystem.h"
@@ -60,6 +61,7 @@
 #include "playback/Player.h"
 #include "playback/Playlist.h"
 #include "playback/Transport.h"
+#include "remote/CommandInterpreter.h"
 
 namespace tessaly {
 namespace {
@@ -178,6 +180,9 @@ void MainWindow::create() {
 
     // 11. Caption, recent files.
     setWindowTitle(kCaptionPrefix + QStringLiteral("Please Open your Cue file"));
+    // Every port the subsystems open listens where the settings say and lets
+    // in whom the show lock allows.
+    ShowLock::applySettings(settings_);
     buildMenus();
     // The "Cue List " group's commands, the edit dialog and dropped files.
     cueListEditing_ = std::make_unique<CueListEditing>(*this, settings_, settingsPath_);
@@ -229,6 +234,17 @@ void MainWindow::create() {
     for (auto& sub : subsystems_)
         if (auto* r = dynamic_cast<RemoteSubsystem*>(sub.get()))
             (remote_ = r)->attach(this, top, playerView_.get(), remoteNotice);
+    // Remote commands wait until the show is read and its first cue armed
+    // (the first activation); one taken earlier would be undone by that arming.
+    if (remote_)
+        remote_->interpreter().holdCommands();
+    // Notices of the links (a video player's error, a player gone silent)
+    // go the same way as the remote's: the notice line, and standard error
+    // in batch mode.
+    if (playerView_ && remote_)
+        playerView_->onNotice = [r = remote_](const QString& title, const QString& text) {
+            r->showNotice(title, text);
+        };
     for (auto& sub : subsystems_)
         if (auto* v = dynamic_cast<VideoSubsystem*>(sub.get()); v && playerView_) {
             (video_ = v)->attach(*playerView_, remote_ ? &remote_->host() : nullptr, this);
@@ -279,6 +295,8 @@ void MainWindow::buildMenus() {
     autoOpenAction_->setCheckable(true);
     autoOpenAction_->setChecked(settings_.autoOpen);
     connect(autoOpenAction_, &QAction::toggled, this, [this](bool on) { settings_.autoOpen = on; });
+    showLock_ = new ShowLock(settings_, this);
+    showLock_->addTo(options);
 
     QMenu* master = options->addMenu(QStringLiteral("Set Master Volume"));
     auto* masterGroup = new QActionGroup(this);
@@ -621,6 +639,18 @@ void MainWindow::writeLastCueFile() {
 }
 
 void MainWindow::openCurrentCueFile() {
+    // Remote commands wait while another show is read and its first cue armed.
+    remote::CommandInterpreter* interpreter = remote_ ? &remote_->interpreter() : nullptr;
+    const bool hold = interpreter && !interpreter->holding();
+    if (hold)
+        interpreter->holdCommands();
+    struct Release {
+        remote::CommandInterpreter* interpreter;
+        ~Release() {
+            if (interpreter)
+                interpreter->releaseCommands();
+        }
+    } release{hold ? interpreter : nullptr};
     cueGroup_->setEnabled(false);
     ReadCues();
     if (!show_.loadFinished() || show_.path().isEmpty())
@@ -727,8 +757,11 @@ void MainWindow::activation() {
                 sync->showOpened();
         }
     }
-    if (first)
+    if (first) {
+        if (remote_)
+            remote_->interpreter().releaseCommands();
         emit firstActivationDone();
+    }
 }
 
 void MainWindow::OpenCueFileClick() {

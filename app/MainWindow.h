@@ -40,6 +40,7 @@ class PlayRequests;
 class PositionLink;
 class RemoteNotice;
 class RemoteSubsystem;
+class ShowLock;
 class VideoSubsystem;
 class RecentFilesMenu;
 class RunModes;
@@ -218,6 +219,7 @@ private:
     DefaultsLink* defaults_ = nullptr;
     OptionsMenu* optionsMenu_ = nullptr;
     RemoteSubsystem* remote_ = nullptr; // the remote endpoints, among subsystems_
+    ShowLock* showLock_ = nullptr;      // "Show lock" and "Connections"
     RemoteNotice* notice_ = nullptr;
     VideoSubsystem* video_ = nullptr; // the video players, among subsystems_
     void createOperatorControls();

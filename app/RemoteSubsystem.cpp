@@ -21,6 +21,7 @@
 #include "app/Services.h"
 #include "core/IniFile.h"
 #include "core/Log.h"
+#include "core/PeerGate.h"
 #include "core/ProgramFiles.h"
 #include "core/Prompter.h"
 #include "core/Wait.h"
@@ -77,13 +78,8 @@ void RemoteSubsystem::start(StartContext& c) {
     interpreter_ = std::make_unique<remote::CommandInterpreter>(*host_, *replies_);
     interpreter_->setReplyTarget(s.x32Host, s.x32Port);
     batch_ = c.commandLine.batch;
-    interpreter_->setNoticeSink([this](const QString& title, const QString& text) {
-        if (notice_)
-            notice_->showNotice(title, text);
-        if (batch_)
-            std::fprintf(stderr, "Notice: %s: %s\n", qPrintable(title),
-                         qPrintable(text.simplified()));
-    });
+    interpreter_->setNoticeSink(
+        [this](const QString& title, const QString& text) { showNotice(title, text); });
     program_ = std::make_unique<remote::WebRemoteProgram>(
         remote::WebRemoteProgram::defaultProgramPath(), remote::WebRemoteProgram::defaultPidFile());
 
@@ -214,8 +210,18 @@ void RemoteSubsystem::EnableWebRemote1Click(bool checked) {
     if (webRemoteAction_)
         webRemoteAction_->setChecked(checked);
     if (checked) {
+        // The page is served where the show listens, and, while the show
+        // lock is on, only to the allowed peers.
+        QStringList arguments;
+        const PeerGate& gate = PeerGate::instance();
+        if (!gate.listenAddress().isEmpty())
+            arguments << QStringLiteral("--listen") << gate.listenAddress();
+        if (gate.locked())
+            arguments << QStringLiteral("--allow")
+                      << (gate.allowed().isEmpty() ? QStringLiteral("-") // nobody
+                                                   : gate.allowed().join(QLatin1Char(',')));
         QString error;
-        if (!program_->start(&error)) {
+        if (!program_->start(&error, arguments)) {
             if (logLevel() > 0)
                 Log(QStringLiteral("VXPremote not started: ") + error);
             // The WebSocket server still serves other clients; the operator
@@ -235,6 +241,15 @@ void RemoteSubsystem::EnableWebRemote1Click(bool checked) {
             indicator_->hide();
     }
     Wait(100);
+}
+
+void RemoteSubsystem::showNotice(const QString& title, const QString& text) {
+    if (notice_)
+        notice_->showNotice(title, text);
+    if (batch_) {
+        std::fprintf(stderr, "Notice: %s: %s\n", qPrintable(title), qPrintable(text.simplified()));
+        std::fflush(stderr);
+    }
 }
 
 void RemoteSubsystem::disableWebRemote() {

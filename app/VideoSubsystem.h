@@ -1,5 +1,7 @@
 #pragma once
-// The video players: their servers open in the deferred start, the link
+// The video players: their servers open when a show with video cues of
+// their kind is read (or in the deferred start, when the settings ask for
+// players to connect beforehand), the link
 // plugs into the player once the window has one, a show with video cues
 // starts the player programs, and leaving the show closes them.
 #include <memory>
@@ -20,8 +22,9 @@ namespace remote {
 class PlayerRemoteHost;
 }
 namespace show {
+class CueTable;
 struct ShowFacts;
-}
+} // namespace show
 namespace video {
 class PlayerServers;
 class VideoLink;
@@ -59,6 +62,11 @@ private:
     // The link while the program runs; null once it is closing down.
     video::VideoLink* live() { return closed_ ? nullptr : link_.get(); }
     void watchScreens();
+    // The slots whose cues the show has (bit per slot).
+    unsigned slotsNeeded(const show::CueTable& table) const;
+    // Listens on the wanted slots and stops taking connections on the others.
+    void listenFor(unsigned wanted);
+    static constexpr unsigned kAllSlots = (1u << 6) - 1;
     void startPlayers(const show::ShowFacts& facts, bool newShow);
 
     Services& services_;
@@ -73,7 +81,8 @@ private:
     int findPlayerMs_ = 5000;
     QString playerProgram_; // empty: lumenview beside this program
     bool closed_ = false;
-    bool listening_ = false;
+    bool started_ = false; // the deferred start has run
+    bool portsAlways_ = false;
     QString readPath_;
 };
 

@@ -3,7 +3,9 @@
 #include <QHostInfo>
 #include <QNetworkDatagram>
 
+#include "core/ListenAddress.h"
 #include "core/Log.h"
+#include "core/PeerGate.h"
 #include "core/Wait.h"
 #include "remote/osc/OscReceive.h"
 #include "remote/osc/OscTextEncoder.h"
@@ -18,7 +20,8 @@ UdpEndpoints::UdpEndpoints(QObject* parent)
 bool UdpEndpoints::startListener(quint16 port, QString* error) {
     if (listener_.state() == QAbstractSocket::BoundState)
         listener_.close();
-    if (!listener_.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress)) {
+    if (!listener_.bind(listenAddressOr(QHostAddress(QHostAddress::AnyIPv4)), port,
+                        QAbstractSocket::DontShareAddress)) {
         if (error)
             *error = listener_.errorString();
         listener_.close();
@@ -88,6 +91,9 @@ void UdpEndpoints::readDatagrams() {
         const QNetworkDatagram datagram = listener_.receiveDatagram();
         if (!datagram.isValid() && datagram.senderPort() < 0)
             break;
+        if (!PeerGate::instance().admitDatagram(QStringLiteral("OSC"),
+                                                datagram.senderAddress().toString()))
+            continue;
         emit datagramArrived();
         peerAddress_ = datagram.senderAddress();
         peerPort_ = static_cast<quint16>(datagram.senderPort());

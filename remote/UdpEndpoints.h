@@ -22,7 +22,9 @@ class UdpEndpoints : public QObject, public playback::OscSender {
 public:
     explicit UdpEndpoints(QObject* parent = nullptr);
 
-    // Binds the listener on 0.0.0.0:port (not shared with other sockets).
+    // Binds the listener on the listen address (every IPv4 interface unless
+    // one is set) and port, not shared with other sockets. While the show
+    // lock is on, datagrams from others than the allowed peers are dropped.
     // False, with the reason, when the port cannot be taken.
     bool startListener(quint16 port, QString* error = nullptr);
     void stop();

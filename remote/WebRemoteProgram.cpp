@@ -64,7 +64,7 @@ bool WebRemoteProgram::isRunning() const {
     return IsWebRemoteProcess(pidFromFile());
 }
 
-bool WebRemoteProgram::start(QString* error) {
+bool WebRemoteProgram::start(QString* error, const QStringList& arguments) {
     // A copy of ours that was asked to end moments ago is let go first.
     if (closing_ && process_) {
         if (!process_->waitForFinished(2000))
@@ -82,6 +82,7 @@ bool WebRemoteProgram::start(QString* error) {
     }
     process_ = std::make_unique<QProcess>();
     process_->setProgram(program_);
+    process_->setArguments(arguments);
     process_->setWorkingDirectory(QFileInfo(program_).absolutePath());
     // Its output is not ours to keep.
     process_->setStandardOutputFile(QProcess::nullDevice());

@@ -4,7 +4,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "core/ListenAddress.h"
 #include "core/Log.h"
+#include "core/PeerGate.h"
 
 namespace tessaly::video {
 
@@ -34,7 +36,7 @@ bool PlayerServers::listen(int slot, quint16 port, QString* error) {
         p.server = new QTcpServer(this);
         connect(p.server, &QTcpServer::newConnection, this, [this, slot] { accept(slot); });
     }
-    if (p.server->listen(QHostAddress::Any, port))
+    if (p.server->listen(listenAddressOr(QHostAddress(QHostAddress::Any)), port))
         return true;
     if (error)
         *error = p.server->errorString();
@@ -62,6 +64,11 @@ int PlayerServers::connectionCount(int slot) const {
 void PlayerServers::accept(int slot) {
     Port& p = ports_[static_cast<std::size_t>(slot)];
     while (QTcpSocket* s = p.server->nextPendingConnection()) {
+        if (!PeerGate::instance().admit(slotName(slot), s->peerAddress().toString())) {
+            s->abort();
+            s->deleteLater();
+            continue;
+        }
         if (static_cast<int>(p.connections.size()) >= kMaxConnectionsPerPort) {
             Log(QStringLiteral("Video port ") + QString::number(p.server->serverPort()) +
                 QStringLiteral(": connection from ") + s->peerAddress().toString() +
@@ -77,8 +84,12 @@ void PlayerServers::accept(int slot) {
                 QStringLiteral(": commands go to the first until it leaves"));
         else if (logLevel() > 0)
             Log(slotName(slot) + QStringLiteral(" connected from ") + s->peerAddress().toString());
-        auto c =
-            std::make_shared<Connection>(Connection{s, MessageFramer(ruleOf(slot)), {}, false});
+        auto c = std::make_shared<Connection>(
+            Connection{s,
+                       MessageFramer(ruleOf(slot)),
+                       {},
+                       false,
+                       PeerGate::instance().joined(slotName(slot), s->peerAddress().toString())});
         p.connections.push_back(std::move(c));
         connect(s, &QTcpSocket::readyRead, this, [this, slot, s] { read(slot, s); });
         connect(s, &QTcpSocket::disconnected, this, [this, slot, s] { drop(slot, s); });
@@ -120,6 +131,7 @@ void PlayerServers::drop(int slot, QTcpSocket* socket) {
         if ((*it)->socket != socket)
             continue;
         (*it)->gone = true;
+        PeerGate::instance().left((*it)->gateId);
         p.connections.erase(it);
         socket->disconnect(this);
         if (readDepth_ > 0)
@@ -144,11 +156,18 @@ bool PlayerServers::send(int slot, const QByteArray& bytes) {
     return s->write(bytes) == bytes.size();
 }
 
+void PlayerServers::stopListening(int slot) {
+    Port& p = ports_[static_cast<std::size_t>(slot)];
+    if (p.server)
+        p.server->close();
+}
+
 void PlayerServers::closeAll() {
     for (int slot = 0; slot < SlotCount; ++slot) {
         Port& p = ports_[static_cast<std::size_t>(slot)];
         for (auto& c : p.connections) {
             c->gone = true;
+            PeerGate::instance().left(c->gateId);
             c->socket->disconnect(this);
             // Last words ("close", "stop") reach the player before the program ends.
             c->socket->flush();

@@ -42,8 +42,9 @@ int main(int argc, char** argv) {
     QuitOnSignal quitOnSignal;
     const QString address = computerIPv4();
     PageServer server(address, RequestLimits{});
+    server.setAllowed(cl.allowed);
     QString error;
-    const quint16 port = server.listen(static_cast<quint16>(wanted), &error);
+    const quint16 port = server.listen(static_cast<quint16>(wanted), &error, cl.listenAddress);
     if (port == 0) {
         std::fprintf(stderr, "%s: cannot serve on port %d: %s\n", kDisplayName, wanted,
                      qPrintable(error));

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "core/ListenAddress.h"
 #include "core/Log.h"
+#include "core/PeerGate.h"
 #include "remote/sync/SyncPeer.h"
 
 namespace tessaly::remote {
@@ -33,7 +35,7 @@ bool SyncLink::listen(quint16 port, QString* error) {
     if (server_.isListening())
         return true;
     server_.setMaxPendingConnections(15);
-    if (!server_.listen(QHostAddress::Any, port)) {
+    if (!server_.listen(listenAddressOr(QHostAddress(QHostAddress::Any)), port)) {
         if (error)
             *error = server_.errorString();
         return false;
@@ -56,6 +58,11 @@ bool SyncLink::connected() const {
 
 void SyncLink::acceptPending() {
     while (QTcpSocket* s = server_.nextPendingConnection()) {
+        if (!PeerGate::instance().admit(QStringLiteral("Sync"), s->peerAddress().toString())) {
+            s->abort();
+            s->deleteLater();
+            continue;
+        }
         if (peerCount() >= kMaxPeers && !makeRoom()) {
             if (logLevel() > 0)
                 Log(QStringLiteral("Sync: a connection refused, %1 secondaries are connected")
@@ -66,6 +73,7 @@ void SyncLink::acceptPending() {
         }
         SyncPeer* p = adopt(s);
         const QString peer = p->address();
+        gateIds_.insert(p, PeerGate::instance().joined(QStringLiteral("Sync"), peer));
         if (logLevel() > 0)
             Log(QStringLiteral("Connect ") + peer);
         greet(p);
@@ -129,6 +137,8 @@ void SyncLink::removePeer(SyncPeer* p) {
     if (it == peers_.end())
         return;
     peers_.erase(it);
+    if (const int id = gateIds_.take(p))
+        PeerGate::instance().left(id);
     outOfStep_.erase(std::remove(outOfStep_.begin(), outOfStep_.end(), p), outOfStep_.end());
     const QString address = p->address();
     p->disconnect(this);
@@ -233,6 +243,9 @@ void SyncLink::closeAll() {
         p->deleteLater();
     }
     peers_.clear();
+    for (const int id : std::as_const(gateIds_))
+        PeerGate::instance().left(id);
+    gateIds_.clear();
     outOfStep_.clear();
     updateStatus();
 }

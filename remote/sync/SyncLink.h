@@ -19,6 +19,7 @@
 // the protocol has been silent for the silence limit.
 #include <functional>
 #include <memory>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -111,6 +112,8 @@ private:
     QTimer retry_;
     QTimer connectTimeout_;
     QTimer check_;
+    // The secondaries connected to this main, in the list of connections.
+    QHash<SyncPeer*, int> gateIds_;
 };
 
 } // namespace tessaly::remote

@@ -151,7 +151,8 @@ TEST_F(LightingShow, CuesReachTheInterfaceAndTheControllerAndTheRigGoesDarkAtThe
     remote("play 2");
     EXPECT_EQ(controllerRead(6), "play 4");
     say("error fixture 3 missing");
-    EXPECT_TRUE(stderrHas("Check Lighting Cues: ZU Revodiro reports:  fixture 3 missing"));
+    // Said as the window's notice (its blanks run together there).
+    EXPECT_TRUE(stderrHas("Notice: Check Lighting Cues: ZU Revodiro reports: fixture 3 missing"));
     say("Done");
     // The controller starts a cue of the show itself.
     Wait(300);
@@ -238,4 +239,30 @@ TEST_F(LightingShowOtherPort, ControllerCannotConnectAndLightingCuesAreDropped) 
     ASSERT_TRUE(pty.waitForBytes(519, 10000));
     EXPECT_EQ(pty.take(519), universeFrame({{3, 17}}));
     ASSERT_TRUE(program->terminate(20000));
+}
+
+TEST_F(LightingShow, AControllerThatComesAndGoesInALoopOnlyRenewsTheNotice) {
+    ASSERT_TRUE(connectController());
+    controller.abort();
+    for (int i = 0; i < 60; ++i) {
+        QTcpSocket c;
+        c.connectToHost(QHostAddress::LocalHost, lightPort);
+        ASSERT_TRUE(c.waitForConnected(5000));
+        c.write("error lamp " + QByteArray::number(i));
+        c.waitForBytesWritten(1000);
+        c.abort();
+    }
+    ASSERT_TRUE(stderrHas("Notice: Network Communications: ZU Revodiro is Disconnected!"));
+    ASSERT_TRUE(stderrHas("Notice: Check Lighting Cues: ZU Revodiro reports: lamp"));
+    // Coming, going and errors from the network are notices: never a box.
+    const QString err = program->stderrText();
+    EXPECT_FALSE(err.contains("Information: Network Communications")) << err.toStdString();
+    EXPECT_FALSE(err.contains("Error: Network Communications")) << err.toStdString();
+    EXPECT_FALSE(err.contains("Error: Check Lighting Cues")) << err.toStdString();
+    // The show goes on.
+    remote("play 3");
+    ASSERT_TRUE(pty.waitForBytes(519, 10000)) << program->stderrText().toStdString();
+    EXPECT_EQ(pty.take(519), universeFrame({{3, 17}}));
+    ASSERT_TRUE(program->terminate(20000));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
 }
