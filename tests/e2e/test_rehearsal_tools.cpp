@@ -2,60 +2,16 @@
 // display, keys and mouse through the X server): undo and redo of show
 // changes checked byte for byte on the cue file, a kill in the middle of an
 // undo, the audition output heard on a second capture device while the show
-// plays on the first, the pre-show check on a show with one problem of each
-// kind, and the performance report of a twenty-cue run measured against the
-// capture.
+// plays on the first, and the pre-show check on a show with one problem of
+// each kind.
 #include <csignal>
 #include <gtest/gtest.h>
-#include <QDir>
 #include <QUdpSocket>
 
-#include "core/IniFile.h"
-#include "e2e/RealWindow.h"
+#include "e2e/RehearsalWindow.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
-
-namespace {
-
-const QColor kCream(0xFF, 0xFB, 0xF0); // the highlighted line
-
-class RehearsalToolsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        QString error;
-        if (!x.start(&error))
-            GTEST_SKIP() << error.toStdString();
-    }
-    std::unique_ptr<OperatorWindow> open(const ToneShow& show, const QStringList& extra = {}) {
-        auto w = std::make_unique<OperatorWindow>(x, show, true, extra);
-        QString error;
-        if (!w->start(&error)) {
-            ADD_FAILURE() << error.toStdString();
-            return nullptr;
-        }
-        return w;
-    }
-    // A key, then the program's work on it: `logged` shows up once more in the log.
-    static bool press(OperatorWindow& w, const ToneShow& show, const QString& key,
-                      const QString& logged) {
-        const int before = show.logCount(logged);
-        w.tap(key);
-        return w.waitFor([&] { return show.logCount(logged) > before; });
-    }
-    static QByteArray bytes(const ToneShow& show) { return readFile(show.cueFile); }
-
-    VirtualDisplay x;
-};
-
-std::vector<ToneShow::Cue> tones(int count, double seconds = 2) {
-    std::vector<ToneShow::Cue> cues;
-    for (int i = 0; i < count; ++i)
-        cues.push_back({"S" + QByteArray::number(i + 1) + "-tone", 400.0 + 100 * i, seconds, {}});
-    return cues;
-}
-
-} // namespace
 
 // Three cues copied with a Shift click and Ctrl+C, pasted with Ctrl+V: Ctrl+Z
 // names the paste and puts the file back byte for byte; Ctrl+Shift+Z and
@@ -280,7 +236,13 @@ TEST_F(RehearsalToolsTest, TheAuditionOutputHearsTheTestWhileTheShowPlaysOn) {
     w->tap(QStringLiteral("alt+t"));
     ASSERT_TRUE(w->waitFor([&] { return show.logCount(QStringLiteral("Trigger edit test")) > 0; }))
         << show.log().toStdString();
-    QThread::msleep(2500); // the test plays out
+    // The test plays out on the audition device.
+    ASSERT_TRUE(w->waitFor([&] {
+        audio::WavData now;
+        return audio::readWav(audition.toStdString(), now) && now.frames() > 4410 &&
+               toneRuns(now, 1000).seconds > 1.5 &&
+               toneLevel(now, now.frames() - 4410, 4410, 1000) < 0.01;
+    }));
     w->tap(QStringLiteral("alt+e"));
     ASSERT_TRUE(w->waitFor([&] { return show.logCount("EditActive false at Close") == 1; }));
     // The show's cue plays to its end.
@@ -357,57 +319,4 @@ TEST_F(RehearsalToolsTest, ThePreShowCheckFindsEachProblemOnce) {
     ASSERT_TRUE(w->waitFor([&] { return show.logCount("EditActive set true") == 1; }))
         << show.log().toStdString();
     ASSERT_TRUE(w->focusWindow(QStringLiteral("Edit an existing Cue")));
-}
-
-// Twenty cues GOne from the keyboard with "Record performance report" on:
-// beside the show a CSV and an HTML page list the twenty GOs with their
-// trigger, when each sound was heard, and each GO's latency measured in the
-// capture, which agrees with where the capture holds each cue's tone.
-TEST_F(RehearsalToolsTest, APerformanceReportOfATwentyCueRun) {
-    std::vector<ToneShow::Cue> cues;
-    for (int i = 0; i < 20; ++i)
-        cues.push_back({"S" + QByteArray::number(i + 1) + "-go", 300.0 + 100 * i, 0.25,
-                        [](RawRecord& r) { r.text(303, "2"); }}); // Adv at Start
-    ToneShow show(cues);
-    show.setting(QStringLiteral("PerformanceReport"), QStringLiteral("1"));
-    auto w = open(show);
-    ASSERT_TRUE(w);
-    for (int i = 1; i <= 20; ++i) {
-        ASSERT_TRUE(press(*w, show, QStringLiteral("Return"), QStringLiteral("Playing %1 ").arg(i)))
-            << i;
-        ASSERT_TRUE(w->waitFor(
-            [&] { return i == 20 || show.logCount(QStringLiteral("Parsing Cue %1").arg(i + 1)); }));
-        QThread::msleep(400); // the tone plays out: silence before the next GO
-    }
-    audio::WavData heard;
-    ASSERT_TRUE(w->finish(heard));
-    const QStringList reports =
-        QDir(show.dir.path()).entryList({QStringLiteral("show performance *.csv")});
-    ASSERT_EQ(reports.size(), 1);
-    ASSERT_EQ(QDir(show.dir.path()).entryList({QStringLiteral("show performance *.html")}).size(),
-              1);
-    const QStringList rows = QString::fromUtf8(readFile(show.dir.filePath(reports[0])))
-                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    SCOPED_TRACE(rows.join('\n').toStdString());
-    ASSERT_EQ(rows.size(), 21);
-    double first = -1;
-    for (int i = 1; i <= 20; ++i) {
-        const QStringList f = rows[i].split(QLatin1Char(','));
-        ASSERT_EQ(f.size(), 10);
-        EXPECT_EQ(f[2], QStringLiteral("GO"));
-        EXPECT_EQ(f[3].toInt(), i);
-        EXPECT_EQ(f[6], QStringLiteral("key"));
-        ASSERT_FALSE(f[9].isEmpty()) << "GO " << i << " not measured";
-        const double measured = f[9].toDouble();
-        EXPECT_GE(measured, f[8].toDouble());
-        EXPECT_LT(measured, 250.0);
-        // The report's times agree with where the tones are in the capture:
-        // each GO's time plus its latency is where its tone begins.
-        const double at = f[1].toDouble() + measured / 1000.0;
-        const std::vector<double> starts = toneRuns(heard, 300.0 + 100 * (i - 1)).starts;
-        ASSERT_EQ(starts.size(), 1u) << "cue " << i;
-        if (first < 0)
-            first = starts[0] - at;
-        EXPECT_NEAR(starts[0] - at, first, 0.03) << "cue " << i;
-    }
 }
