@@ -163,9 +163,12 @@ void PlayerControl::execute(const Command& c) {
 }
 
 void PlayerControl::startPrepared(bool crossFade) {
+    // "showing": every position and end sent after it is of what shows now;
+    // tessaly leaves alone what was on its way before.
     if (prepared_ < 0) {
         // Go on with the media that is showing.
         MediaSlot* slot = slots_[size_t(active_)];
+        emit send(message("showing"));
         if (!slot->hasMedia())
             return;
         slot->play();
@@ -182,6 +185,7 @@ void PlayerControl::startPrepared(bool crossFade) {
         cancelFade(old);
         outgoing_ = old;
         active_ = next;
+        emit send(message("showing"));
         emit redraw();
         slot->play();
         setLevel(next, 0.0);
@@ -190,6 +194,7 @@ void PlayerControl::startPrepared(bool crossFade) {
     }
     stopLayer(old);
     active_ = next;
+    emit send(message("showing"));
     emit redraw();
     slot->play();
     showAfterBatch_ = true;

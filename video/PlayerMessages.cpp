@@ -45,6 +45,8 @@ PlayerMessage classifyPlayerMessage(const QString& s) {
         return errorMessage(s);
     if (s == QLatin1String("ping"))
         return make(PlayerMsg::Ping);
+    if (s == QLatin1String("showing"))
+        return make(PlayerMsg::Showing);
     struct Prefix {
         const char* text;
         PlayerMsg kind;

@@ -19,6 +19,9 @@ enum class PlayerMsg {
     Pict,
     Open,
     Debug,
+    // "showing": from here on the player's reports are measured on the media
+    // it now shows (after a play or a jump). Not every player sends it.
+    Showing,
     Other, // ignored
 };
 

@@ -64,8 +64,12 @@ bool VideoLink::ParseDVD(int row) {
         side.loop = table_.cell(Col::LoopMode, row).trimmed() == QLatin1String("1");
     const QString verb = crossFade_ ? QStringLiteral("xopen") : QStringLiteral("open");
     const FileField field = splitFileField(table_.cell(Col::FileName, row));
-    if (!network)
-        side.prepared.clear(); // this cue's preparation replaces an earlier one
+    if (!network) {
+        // This cue's preparation replaces an earlier one.
+        side.prepared.clear();
+        side.preparedRow = row;
+        side.holding = false;
+    }
 
     if (field.live) {
         prepare(side, QStringLiteral("livefeed"));
@@ -238,12 +242,16 @@ void VideoLink::LoadedVPlay(int mrow) {
         SendNetVideo(message, maskOf(mrow));
         netRow_ = mrow;
         lastNetRow_ = mrow;
-    } else if (side.secondary) {
-        ok_ = false;
-        SendSlaveMsg(message);
     } else {
         ok_ = false;
-        SendHostMsg(message);
+        sendToSide(side, message);
+        // New media: the player shows what was prepared, which is no longer
+        // waiting for a GO; what it reports until it says so is of the media
+        // it showed before.
+        if (!r.continuing) {
+            side.holding = false;
+            playSent(side);
+        }
     }
     playing(mrow) = true;
     table_.runtime(mrow).loaded = false;
@@ -272,6 +280,9 @@ void VideoLink::go(int row) {
             view_.setLineColor(row, kShowingColor);
             view_.setLineColor(st.selectedRow, show::LineColor::Lime);
         } else if (!playing(row)) {
+            // The player lost this cue's media since it was armed: it gets
+            // it again before the play message.
+            reprepare(side);
             LoadedVPlay(row);
             const QString field = table_.cell(Col::FileName, row).trimmed();
             int n = 0;
@@ -442,11 +453,13 @@ void VideoLink::positionReport(Side& side, int p) {
         if (table_.isRow(side.prevRow))
             view_.clearTimeCells(side.prevRow);
         if (!crossFade_) {
-            if (side.secondary)
-                SendSlaveMsg(QStringLiteral("stop"));
-            else
-                SendHostMsg(QStringLiteral("stop"));
+            sendToSide(side, QStringLiteral("stop"));
+            // The cue has ended: a GO on it plays it again.
+            if (table_.isRow(row))
+                playing(row) = false;
+            side.holding = false;
             Wait(50);
+            reprepare(side);
         }
         return;
     }

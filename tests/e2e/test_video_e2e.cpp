@@ -163,7 +163,8 @@ TEST_F(VideoShow, EveryPlayerGetsItsCommandsByteForByte) {
     main.clear();
 
     // The main video: opened and positioned when selected, the play message
-    // on GO, paused at 29.9 s and then stopped (its only stop point).
+    // on GO, paused at 29.9 s and then stopped (its only stop point); the
+    // cue stays selected, so the player gets its media back for the next GO.
     remote("play 1");
     ASSERT_TRUE(main.waitForCommand("infade"));
     EXPECT_EQ(main.received(), "open" + path("clip.mp4") + RS +
@@ -172,8 +173,9 @@ TEST_F(VideoShow, EveryPlayerGetsItsCommandsByteForByte) {
     main.clear();
     main.say("150");
     main.say("299");
-    ASSERT_TRUE(main.waitForCommand("stop"));
-    EXPECT_EQ(main.received(), wire("pause/stop/"));
+    ASSERT_TRUE(main.waitForCommand("goto"));
+    EXPECT_EQ(main.received(), wire("pause/stop/open") + path("clip.mp4") + wire("/goto0/"));
+    main.clear();
 
     // The picture goes to the secondary player alone.
     remote("play 2");

@@ -34,6 +34,51 @@ TEST_F(VideoLinkTest, StopPointPausesAt299ThenStops) {
     EXPECT_FALSE(link->pausedAtStopPoint(0));
 }
 
+TEST_F(VideoLinkTest, ReportsOfTheMediaBeforeAPlayAreLeftAlone) {
+    build({{"4", "clip.mp4;0,300"}, {"4", "other.mp4;0,30"}});
+    ScriptedVideoPlayer main;
+    connect(main, MainSlot);
+    arm(0);
+    go();
+    ASSERT_TRUE(main.waitForCommand("infade"));
+    main.say("showing"); // this player marks where the new media's reports begin
+    main.say("150");
+    ASSERT_TRUE(WaitUntil([&] { return link->lastPosition(true) == 150; }, 3000));
+    arm(1);
+    main.clear();
+    go();
+    ASSERT_TRUE(main.waitForCommand("infade"));
+    // The long movie's 40 s, sent before the player took the play message,
+    // and its end: neither belongs to the clip.
+    main.say("400");
+    main.say("done");
+    main.say("showing");
+    main.say("5");
+    ASSERT_TRUE(WaitUntil([&] { return link->lastPosition(true) == 5; }, 3000));
+    EXPECT_FALSE(main.hasCommand("pause"));
+    EXPECT_NE(view.colors[1], kMainDoneColor);
+    main.say("29");
+    ASSERT_TRUE(main.waitForCommand("stop"));
+}
+
+TEST_F(VideoLinkTest, APlayerThatNeverSaysShowingHasEveryReportTaken) {
+    build({{"4", "clip.mp4;0,300"}, {"4", "other.mp4;0,30"}});
+    ScriptedVideoPlayer main;
+    connect(main, MainSlot);
+    arm(0);
+    go();
+    main.say("150");
+    arm(1);
+    ASSERT_TRUE(main.waitForCommand("goto"));
+    main.clear();
+    go();
+    ASSERT_TRUE(main.waitForCommand("infade"));
+    main.clear();
+    main.say("29");
+    ASSERT_TRUE(main.waitForCommand("stop"));
+    EXPECT_EQ(main.commands().mid(0, 2), (QList<QByteArray>{"pause", "stop"}));
+}
+
 TEST_F(VideoLinkTest, SecondStopPointWaitsForResume) {
     build({{"4", "clip.mp4;50,300,600"}, {"4", "300", "2"}});
     ScriptedVideoPlayer main;
@@ -108,6 +153,9 @@ TEST_F(VideoLinkTest, MessagesSharingOneReadAndTheOrderOfTests) {
     arm(0);
     go();
     ASSERT_TRUE(main.waitForCommand("infade"));
+    // The secondary's cue is armed: the main player's media is not asked for again.
+    arm(1);
+    ASSERT_TRUE(second.waitForCommand("open"));
 
     // "done" and "OK" in one read are two messages.
     main.send(QByteArray("done") + RS + "OK" + RS);
