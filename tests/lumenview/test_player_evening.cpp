@@ -96,6 +96,20 @@ TEST_F(Evening, ACueFadedOrStoppedPlaysAgainOnTheNextGo) {
     EXPECT_TRUE(shows(kRed)) << "GO after Esc";
 }
 
+// "Adv at End": the movie's end arms the next cue, which plays at once; its
+// open acknowledgement is read while the end is still being handled.
+TEST_F(Evening, TheFollowOnStartsWhenTheMovieEnds) {
+    ASSERT_TRUE(movie("red.mp4", "red", 1.5));
+    ASSERT_TRUE(movie("blue.mp4", "blue", 30));
+    start({cue("Q1-Red", "red.mp4;0", {{Field::Advance, "1"}}),
+           cue("Q2-Blue", "blue.mp4;0,300", {{Field::AutoPlay, "1"}})});
+    key("Return");
+    ASSERT_TRUE(shows(kRed));
+    EXPECT_TRUE(shows(kBlue)) << "the follow-on";
+    ASSERT_TRUE(waitLog(QStringLiteral("Playing 2")));
+    EXPECT_FALSE(log().contains(QStringLiteral("Timed out"))) << log().toStdString();
+}
+
 // A looping cue saved by the editor (it has a stop point) loops until it is
 // stopped.
 TEST_F(Evening, ALoopingCueLoopsUntilStopped) {

@@ -1,5 +1,6 @@
 // Video and picture cues against scripted players on real sockets.
 #include <QElapsedTimer>
+#include <QThread>
 
 #include "audio/io/WavFile.h"
 #include "show/CueTypes.h"
@@ -407,6 +408,68 @@ TEST_F(VideoLinkTest, ACueWithoutStopPointsRunsToTheEndOfItsMedia) {
     arm(0);
     go();
     EXPECT_NEAR(link->lengthSeconds(0), 2.0, 0.05);
+}
+
+// "Adv at End": the end of cue 1 arms cue 2 from inside the handling of
+// "done"; the acknowledgement of cue 2's open, which comes meanwhile on the
+// same connection, ends that wait at once and cue 2 plays.
+TEST_F(VideoLinkTest, TheNextCuesOpenAcknowledgementIsReadWhileDoneIsHandled) {
+    VideoTimes times = quick();
+    times.openWaitMs = 60000;
+    build({{"4", "clip.mp4;0", "0", {{Col::Advance, "1"}}},
+           {"4", "other.mp4;0,30", "0", {{Col::AutoPlay, "1"}}}},
+          times);
+    ScriptedVideoPlayer main;
+    connect(main, MainSlot);
+    arm(0);
+    go();
+    ASSERT_TRUE(main.waitForCommand("infade"));
+    main.clear();
+    main.say("done");
+    ASSERT_TRUE(main.waitForCommand("infade", 10000)) << main.received().toStdString();
+    EXPECT_TRUE(main.received().startsWith("open" + path("other.mp4").toUtf8()));
+}
+
+// A burst of reports is read to its end: the last position counts, and what
+// follows it is handled.
+TEST_F(VideoLinkTest, ABurstOfReportsIsReadToTheEnd) {
+    build({{"4", "clip.mp4;0"}});
+    ScriptedVideoPlayer main;
+    connect(main, MainSlot);
+    arm(0);
+    go();
+    ASSERT_TRUE(main.waitForCommand("infade"));
+    QByteArray burst;
+    for (int i = 1; i <= 100000; ++i)
+        burst += QByteArray::number(i % 3000) + RS;
+    main.send(burst + QByteArray("done") + RS);
+    ASSERT_TRUE(WaitUntil([&] { return view.colors[0] == kMainDoneColor; }, 10000));
+    EXPECT_EQ(link->lastPosition(true), 100000 % 3000);
+}
+
+// A player that sends without end holds a bounded queue in the program:
+// what cannot be handled in time is dropped, and the player is still heard.
+TEST_F(VideoLinkTest, AFloodingPlayerIsHeldToABoundedQueue) {
+    build({{"4", "clip.mp4;0"}});
+    ScriptedVideoPlayer main;
+    connect(main, MainSlot);
+    int handled = 0, mostQueued = 0;
+    QObject::connect(&servers, &PlayerServers::messageReceived, [&](int, const QString&) {
+        mostQueued = std::max(mostQueued, servers.queuedMessages(MainSlot));
+        // A slow handler: the flood piles up in the meantime.
+        if (++handled % 20000 == 1)
+            QThread::msleep(200);
+    });
+    for (int round = 0; round < 5; ++round) {
+        QByteArray flood;
+        for (int i = 0; i < 60000; ++i)
+            flood += "noise " + QByteArray::number(round * 60000 + i) + RS;
+        main.send(flood);
+    }
+    main.say("77");
+    ASSERT_TRUE(WaitUntil([&] { return link->lastPosition(true) == 77; }, 20000));
+    EXPECT_LE(mostQueued, PlayerServers::kMaxQueued);
+    EXPECT_GT(mostQueued, 0);
 }
 
 TEST_F(VideoLinkTest, RestoreGoesToTheConnectedMainAndSecondaryPlayers) {
