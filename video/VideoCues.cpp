@@ -429,12 +429,15 @@ void VideoLink::positionReport(Side& side, int p) {
         side.paused = false;
         return;
     }
+    // A looping cue loops on the player (its "loop" to the end position)
+    // until it is stopped or faded: its stop points stop nothing.
+    if (table_.isRow(row) && table_.cell(Col::LoopMode, row).trimmed() == QLatin1String("1"))
+        return;
     const int target = side.secondary ? current : (table_.isRow(row) ? rowStop(row) : kNoStop);
     const bool atOwnStop = sel == row && p >= target;
     const bool atCrossFadeStop =
         crossFade_ && table_.isRow(side.prevRow) && p >= rowStop(side.prevRow);
-    const bool loopedPastEnd = side.loop && p > side.end;
-    if (!(p > 0 && (atOwnStop || atCrossFadeStop) && !loopedPastEnd))
+    if (!(p > 0 && (atOwnStop || atCrossFadeStop)))
         return;
     if (side.secondary && table_.isRow(row))
         view_.clearTimeCells(row);

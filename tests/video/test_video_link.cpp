@@ -108,6 +108,25 @@ TEST_F(VideoLinkTest, SecondStopPointWaitsForResume) {
     EXPECT_EQ(main.commands(), (QList<QByteArray>{"pause", "stop"}));
 }
 
+TEST_F(VideoLinkTest, ALoopingCueLoopsPastItsStopPoint) {
+    build({{"4", "clip.mp4;0,300", "0", {{Col::LoopMode, "1"}}}});
+    ScriptedVideoPlayer main;
+    connect(main, MainSlot);
+    arm(0);
+    main.clear();
+    go();
+    ASSERT_TRUE(main.waitForCommand("infade"));
+    EXPECT_TRUE(main.hasCommand("loop300"));
+    main.clear();
+    for (const char* p : {"298", "299", "300", "3", "299"})
+        main.say(p);
+    main.say("OK");
+    ASSERT_TRUE(WaitUntil([&] { return link->okFlag() && link->lastPosition(true) == 299; }, 3000));
+    EXPECT_TRUE(main.commands().isEmpty()) << main.received().toStdString();
+    link->stopAll();
+    ASSERT_TRUE(main.waitForCommand("stop"));
+}
+
 TEST_F(VideoLinkTest, LiveFeedOpensNothing) {
     build({{"4", "live;"}});
     ScriptedVideoPlayer main;
