@@ -336,6 +336,14 @@ void VideoLink::playerChanged(Side& side) {
     side.showingOwed = 0;
     side.holding = false;
     side.opened = false;
+    // Nothing plays on a player that went away or has just started: a GO on
+    // one of its cues plays it.
+    side.paused = false;
+    side.done = true;
+    const QLatin1String type = side.secondary ? QLatin1String("5") : QLatin1String("4");
+    for (int r = 0; r < table_.rowCount(); ++r)
+        if (typeOf(r) == type)
+            playing(r) = false;
 }
 
 namespace {
