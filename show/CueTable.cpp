@@ -30,6 +30,13 @@ QString CueTable::cell(int col, int row) const {
     return rows_[row].cols[col];
 }
 
+bool CueTable::cellIsTrue(const QString& text) {
+    const QString t = text.trimmed();
+    bool number = false;
+    const int value = t.toInt(&number);
+    return number ? value != 0 : t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
 void CueTable::setCell(int col, int row, const QString& text) {
     if (isRow(row) && col >= 0 && col < kColumnCount)
         rows_[row].cols[col] = text;

@@ -215,10 +215,7 @@ void VideoLink::LoadedVPlay(int mrow) {
     r.network = network;
     r.picture = !playback::IsVideo(file) && !live_;
     r.crossFade = crossFade_;
-    r.useMask = table_.cell(Col::Mask, mrow)
-                        .trimmed()
-                        .compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
-                table_.cell(Col::Mask, mrow).trimmed() == QLatin1String("1");
+    r.useMask = table_.flag(Col::Mask, mrow);
     r.loop = side.loop;
     r.networkLoop = table_.cell(Col::LoopMode, mrow).trimmed() == QLatin1String("1");
     r.pausedAtStop = side.paused;

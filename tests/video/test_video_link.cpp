@@ -251,6 +251,25 @@ TEST_F(VideoLinkTest, PictureCrossFadeMessage) {
     EXPECT_EQ(main.received(), wire("xfade2000/bright100/mask0|0|100|100/xplay/"));
 }
 
+TEST_F(VideoLinkTest, MaskAsTheCueFileStoresItCropsInsteadOfSizing) {
+    // The cue file's reader keeps true as "-1".
+    const std::pair<const char*, const char*> cases[] = {
+        {"-1", "mask"}, {"1", "mask"}, {"True", "mask"}, {"0", "size"}, {"", "size"}};
+    for (const auto& [cell, verb] : cases) {
+        build({{"4", "pic.jpg;0", "0", {{Col::Mask, cell}}}});
+        ScriptedVideoPlayer main;
+        connect(main, MainSlot);
+        arm(0);
+        go();
+        ASSERT_TRUE(main.waitForCommand("play")) << cell;
+        EXPECT_TRUE(main.hasCommand(QByteArray(verb) + "0|0|100|100")) << cell;
+        main.disconnect();
+        link->detach();
+        link.reset();
+        servers.closeAll();
+    }
+}
+
 TEST_F(VideoLinkTest, WatchdogResetsASilentPlayer) {
     VideoTimes times = quick();
     times.watchdogMs = 200;
