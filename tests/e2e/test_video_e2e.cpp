@@ -79,11 +79,13 @@ protected:
         ini = dir.filePath("tessaly.ini");
         ASSERT_TRUE(writeFile(
             cue,
-            joinRecords({videoCue("Q1-Clip", "clip.mp4;0,300", "4"),
-                         videoCue("Q2-Still", "still.png;0", "5"),
-                         videoCue("Q3-Net", "Été clip.mp4;0", "8", {{Field::NetVideoPorts, "5"}}),
-                         videoCue("Q4-Fade", "0", "4",
-                                  {{Field::CueAction, "3"}, {Field::MixTime, "10"}})})));
+            joinRecords(
+                {videoCue("Q1-Clip", "clip.mp4;0,300", "4"),
+                 videoCue("Q2-Still", "still.png;0", "5"),
+                 videoCue("Q3-Net", "Été clip.mp4;0", "8", {{Field::NetVideoPorts, "5"}}),
+                 videoCue("Q4-Fade", "0", "4", {{Field::CueAction, "3"}, {Field::MixTime, "10"}}),
+                 videoCue("Q5-Missing", "missing.mp4;0,300", "4"),
+                 videoCue("Q6-Bad times", "clip.mp4;0,300,x", "4")})));
         listenPort = freeUdpPort();
         ASSERT_TRUE(client.bind(QHostAddress::LocalHost, 0));
         IniFile settings(ini);
@@ -197,6 +199,29 @@ TEST_F(VideoShow, EveryPlayerGetsItsCommandsByteForByte) {
     EXPECT_EQ(std::count_if(second.commands().begin(), second.commands().end(),
                             [](const QByteArray& c) { return c.startsWith("open"); }),
               1);
+}
+
+// A remote "play n" or "next" on a cue its arming found unplayable is
+// refused as the Play key refuses it: nothing goes to the player, which goes
+// on showing what it shows.
+TEST_F(VideoShow, RemotePlayRefusesACueThatCannotBePlayed) {
+    ScriptedVideoPlayer main;
+    ASSERT_TRUE(join(main, "main video player", wire("open/")));
+    ASSERT_TRUE(main.waitForCommand("goto"));
+    main.clear();
+    remote("play 5"); // the file is missing
+    ASSERT_TRUE(WaitUntil([&] { return log().contains("Process: play 5"); }, 5000));
+    remote("next"); // cue 6: a stop point that is no number
+    ASSERT_TRUE(WaitUntil([&] { return log().contains("Parsing Cue 6"); }, 5000));
+    remote("play");
+    remote("ping");
+    ASSERT_TRUE(WaitUntil([&] { return log().contains("Process: ping"); }, 5000));
+    EXPECT_FALSE(main.hasCommand("play")) << main.received().toStdString();
+    EXPECT_FALSE(log().contains("Playing 5")) << log().toStdString();
+    EXPECT_FALSE(log().contains("Playing 6")) << log().toStdString();
+    const QString boxes = program->stderrText();
+    EXPECT_TRUE(boxes.contains("The Video file cannot be found!")) << boxes.toStdString();
+    EXPECT_TRUE(boxes.contains("There is a missing time value.")) << boxes.toStdString();
 }
 
 TEST_F(VideoShow, APlayerThatGoesAwayAndComesBackCarriesOnTheShow) {
