@@ -67,7 +67,7 @@ void VideoSubsystem::attach(playback::PlayerView& view, remote::PlayerRemoteHost
     if (host)
         host->setVideoMover([this](int tenths) {
             if (video::VideoLink* l = live())
-                l->gotoPosition(tenths);
+                l->moveBy(tenths);
         });
     watchScreens();
     if (!window)

@@ -39,7 +39,7 @@ public:
     void close() override;
 
     // Once the window has its player and view: the link plugs into the
-    // player, and the remote "move" goes to the main player.
+    // player, and the remote "move" goes to the current video cue's player.
     // "Reset Main Video" and "Reset Second Video" go into the window's
     // "&Options" menu.
     void attach(playback::PlayerView& view, remote::PlayerRemoteHost* host,

@@ -169,6 +169,12 @@ void VideoLink::gotoPosition(int tenths) {
     SendMsg(QStringLiteral("goto") + QString::number(std::max(0, tenths)));
 }
 
+void VideoLink::moveBy(int tenths) {
+    Side& side = player_.state().videoType == 5 ? second_ : main_;
+    side.lastPos = std::max(0, side.lastPos + tenths);
+    gotoPosition(side.lastPos);
+}
+
 void VideoLink::restoreWindows() {
     if (servers_.connected(SecondarySlot))
         SendSlaveMsg(QStringLiteral("restore"));

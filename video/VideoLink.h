@@ -68,8 +68,11 @@ public:
     void SendSlaveMsg(const QString& msg);
     void SendMsg(const QString& msg);
     void SendNetVideo(const QString& netcmd, int connection);
-    // "goto" to the main player (remote "move", position window).
+    // "goto" to the player of the current video cue (position window).
     void gotoPosition(int tenths);
+    // Remote "move+" and "move-": "goto" `tenths` from the position that
+    // player last reported, which is taken as its position from then on.
+    void moveBy(int tenths);
     // "restore" to the main and secondary players that are connected (the
     // screens were rearranged).
     void restoreWindows();

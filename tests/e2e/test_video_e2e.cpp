@@ -224,6 +224,28 @@ TEST_F(VideoShow, RemotePlayRefusesACueThatCannotBePlayed) {
     EXPECT_TRUE(boxes.contains("There is a missing time value.")) << boxes.toStdString();
 }
 
+// "move+" and "move-" move the video 10 s from where its player last said it
+// was, never before its start.
+TEST_F(VideoShow, MoveGoesTenSecondsFromTheLastReportedPosition) {
+    ScriptedVideoPlayer main;
+    ASSERT_TRUE(join(main, "main video player", wire("open/")));
+    remote("play 1");
+    ASSERT_TRUE(main.waitForCommand("infade"));
+    main.say("250");
+    ASSERT_TRUE(WaitUntil([&] { return log().contains("MHandling: 250"); }, 5000));
+    main.clear();
+    remote("move+");
+    ASSERT_TRUE(main.waitForCommand("goto"));
+    remote("move-");
+    remote("move-");
+    ASSERT_TRUE(WaitUntil([&] { return main.commands().size() >= 3; }, 5000));
+    main.say("40");
+    ASSERT_TRUE(WaitUntil([&] { return log().contains("MHandling: 40"); }, 5000));
+    remote("move-");
+    ASSERT_TRUE(WaitUntil([&] { return main.commands().size() >= 4; }, 5000));
+    EXPECT_EQ(main.commands(), (QList<QByteArray>{"goto350", "goto250", "goto150", "goto0"}));
+}
+
 TEST_F(VideoShow, APlayerThatGoesAwayAndComesBackCarriesOnTheShow) {
     {
         ScriptedVideoPlayer first;
