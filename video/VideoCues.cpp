@@ -71,6 +71,13 @@ bool VideoLink::ParseDVD(int row) {
         side.holding = false;
     }
 
+    if (field.live && network) {
+        netMask_ = maskOf(row);
+        netRow_ = row;
+        live_ = true;
+        SendNetVideo(QStringLiteral("livefeed"), netMask_);
+        return true;
+    }
     if (field.live) {
         prepare(side, QStringLiteral("livefeed"));
         live_ = true;

@@ -16,6 +16,7 @@
 #include "show/CueRecord.h"
 #include "support/CueFixtures.h"
 #include "support/ScriptedVideoPlayer.h"
+#include "support/VideoCueRecord.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -31,39 +32,9 @@ QByteArray wire(QByteArray s) {
     return s;
 }
 
-// A video cue as the editor writes it: full brightness, level 80, the whole
-// screen, normal speed, then the fields given.
 RawRecord videoCue(const QString& description, const QString& fileField, const char* type,
-                   std::map<Field, QString> fields = {}) {
-    show::CueRecord r;
-    const QByteArray plain = RawRecord::sound("", "").b;
-    std::copy(plain.begin(), plain.end(), r.bytes().begin());
-    std::map<Field, QString> all = {
-        {Field::Description, description},
-        {Field::FileName, fileField},
-        {Field::CueType, QString::fromLatin1(type)},
-        {Field::CueAction, "0"},
-        {Field::EndLeftLevel, "100"},
-        {Field::EndRightLevel, "80"},
-        {Field::MixTime, "20"},
-        {Field::VideoTop, "0"},
-        {Field::VideoLeft, "0"},
-        {Field::VideoBottom, "100"},
-        {Field::VideoRight, "100"},
-        {Field::Speed, "0"},
-        {Field::NetVideoPorts, "1"},
-    };
-    for (const auto& [f, v] : fields)
-        all[f] = v;
-    for (const auto& [f, v] : all) {
-        if (show::fieldDef(f).type == show::FieldType::Text)
-            r.setText(f, v);
-        else
-            r.setInteger(f, v.toInt());
-    }
-    RawRecord out;
-    out.b = QByteArray(reinterpret_cast<const char*>(r.bytes().data()), show::kRecordSize);
-    return out;
+                   const std::map<Field, QString>& fields = {}) {
+    return videoCueRecord(description, fileField, type, fields);
 }
 
 class VideoShow : public ::testing::Test {
@@ -85,7 +56,9 @@ protected:
                  videoCue("Q3-Net", "Été clip.mp4;0", "8", {{Field::NetVideoPorts, "5"}}),
                  videoCue("Q4-Fade", "0", "4", {{Field::CueAction, "3"}, {Field::MixTime, "10"}}),
                  videoCue("Q5-Missing", "missing.mp4;0,300", "4"),
-                 videoCue("Q6-Bad times", "clip.mp4;0,300,x", "4")})));
+                 videoCue("Q6-Bad times", "clip.mp4;0,300,x", "4"),
+                 videoCue("Q7-Net by path", dir.filePath("clip.mp4") + ";0", "8"),
+                 videoCue("Q8-Net live", "live;", "8")})));
         listenPort = freeUdpPort();
         ASSERT_TRUE(client.bind(QHostAddress::LocalHost, 0));
         IniFile settings(ini);
@@ -244,6 +217,23 @@ TEST_F(VideoShow, MoveGoesTenSecondsFromTheLastReportedPosition) {
     remote("move-");
     ASSERT_TRUE(WaitUntil([&] { return main.commands().size() >= 4; }, 5000));
     EXPECT_EQ(main.commands(), (QList<QByteArray>{"goto350", "goto250", "goto150", "goto0"}));
+}
+
+// A network cue's absolute path (as the file browser stores it) is sent as
+// it is, and "live" shows the live input on the network player.
+TEST_F(VideoShow, NetworkCuesKeepAbsolutePathsAndLiveFeeds) {
+    ScriptedVideoPlayer main, net1;
+    ASSERT_TRUE(join(main, "main video player", wire("open/")));
+    ASSERT_TRUE(join(net1, "network video player 1", wire("open/")));
+    remote("play 7");
+    ASSERT_TRUE(net1.waitForCommand("play"));
+    EXPECT_EQ(net1.commands().value(0), "open" + path("clip.mp4"));
+    net1.clear();
+    remote("play 8");
+    ASSERT_TRUE(net1.waitForCommand("play"));
+    EXPECT_EQ(net1.commands().value(0), "livefeed") << net1.received().toStdString();
+    EXPECT_FALSE(net1.hasCommand("open"));
+    EXPECT_FALSE(main.hasCommand("livefeed"));
 }
 
 TEST_F(VideoShow, APlayerThatGoesAwayAndComesBackCarriesOnTheShow) {
