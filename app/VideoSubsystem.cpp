@@ -12,6 +12,7 @@
 #include "app/Services.h"
 #include "core/IniFile.h"
 #include "core/Log.h"
+#include "core/PlayerScreens.h"
 #include "core/Prompter.h"
 #include "core/Wait.h"
 #include "playback/Player.h"
@@ -53,6 +54,12 @@ void VideoSubsystem::start(StartContext& c) {
         playerProgram_ =
             ini.readString(QStringLiteral("Settings"), QStringLiteral("VideoPlayer"), QString())
                 .trimmed();
+        // The screen of each player, counted from 1; 0 (or a screen that is
+        // not there) lets the program choose one of its own for each.
+        mainScreen_ =
+            ini.readInteger(QStringLiteral("Settings"), QStringLiteral("MainVideoScreen"), 0);
+        secondScreen_ =
+            ini.readInteger(QStringLiteral("Settings"), QStringLiteral("SecondVideoScreen"), 0);
     }
 }
 
@@ -70,6 +77,7 @@ void VideoSubsystem::attach(playback::PlayerView& view, remote::PlayerRemoteHost
                 l->moveBy(tenths);
         });
     watchScreens();
+    window_ = window;
     if (!window)
         return;
     for (QAction* a : window->menuBar()->actions()) {
@@ -100,7 +108,20 @@ void VideoSubsystem::resetPlayer(bool secondary) {
         const int port = netPort_ == 0 ? 0 : netPort_ + (secondary ? 1 : 0);
         servers_->listen(slot, static_cast<quint16>(port));
     }
-    video::PlayerProgram().start(secondary, servers_->port(slot));
+    video::PlayerProgram().start(secondary, servers_->port(slot), playerScreen(secondary));
+}
+
+int VideoSubsystem::playerScreen(bool secondary) const {
+    QList<QRect> screens;
+    for (const QScreen* s : QGuiApplication::screens())
+        screens << s->geometry();
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QPoint operatorAt = window_   ? window_->frameGeometry().center()
+                              : primary ? primary->geometry().center()
+                                        : QPoint();
+    return videoPlayerScreen(screens, operatorAt, secondary,
+                             secondary ? secondScreen_ : mainScreen_) +
+           1;
 }
 
 void VideoSubsystem::watchScreens() {
@@ -202,7 +223,7 @@ void VideoSubsystem::startPlayers(const show::ShowFacts& facts, bool newShow) {
             continue;
         }
         if (!byHand)
-            program.start(o.secondary, o.port);
+            program.start(o.secondary, o.port, playerScreen(o.secondary));
     }
     if (facts.hasVideoCues && mainNet_ && !servers_->connected(video::MainSlot)) {
         // The player is found by its connection; one that has not connected

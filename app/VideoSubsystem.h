@@ -59,6 +59,8 @@ private:
     // The link while the program runs; null once it is closing down.
     video::VideoLink* live() { return closed_ ? nullptr : link_.get(); }
     void watchScreens();
+    // The screen (counted from 1) the main or the secondary player takes.
+    int playerScreen(bool secondary) const;
     void startPlayers(const show::ShowFacts& facts, bool newShow);
 
     Services& services_;
@@ -72,6 +74,9 @@ private:
     int netVideo_ = 5900;
     int findPlayerMs_ = 5000;
     QString playerProgram_; // empty: lumenview beside this program
+    int mainScreen_ = 0;    // "MainVideoScreen", from 1; 0: chosen
+    int secondScreen_ = 0;  // "SecondVideoScreen"
+    QMainWindow* window_ = nullptr;
     bool closed_ = false;
     bool listening_ = false;
     QString readPath_;

@@ -60,7 +60,8 @@ QString playerUsage() {
         "  --secondary  be the secondary video player (port 5066 unless --port)\n"
         "  --host H     tessaly's computer (default 127.0.0.1)\n"
         "  --port N     tessaly's video port (default 5065)\n"
-        "  --screen N   show on screen N, counted from 1 (default: the last screen)\n"
+        "  --screen N   show on screen N, counted from 1 (default: the secondary player\n"
+        "               the last screen, the main player the one before it)\n"
         "  --cr         end messages with CR (network video players 3 and 4)");
 }
 

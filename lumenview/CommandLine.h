@@ -2,7 +2,8 @@
 // lumenview [--secondary] [--host H] [--port N] [--screen N] [--cr]
 // The main player connects to 127.0.0.1:5065, the secondary player to the
 // port one higher; --port names the port itself. --screen counts screens
-// from 1; without it the window goes to the last screen. --cr ends each
+// from 1; without it the secondary player takes the last screen and the
+// main player the one before it, beside the first screen. --cr ends each
 // message with CR instead of the record separator, as tessaly expects from
 // network video players 3 and 4.
 #include <QString>
@@ -16,7 +17,7 @@ struct PlayerCommandLine {
     bool secondary = false;
     QString host = QStringLiteral("127.0.0.1");
     int port = kMainPort;
-    int screen = 0; // 1-based; 0 = the last screen
+    int screen = 0; // 1-based; 0 = chosen (core/PlayerScreens)
     bool crMessages = false;
     bool help = false;
     QString error; // not empty when the arguments are wrong

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <QApplication>
+#include <QScreen>
 #include <QSurfaceFormat>
 
+#include "core/PlayerScreens.h"
 #include "core/RuntimeDir.h"
 #include "lumenview/CommandLine.h"
 #include "lumenview/MediaSlot.h"
@@ -62,10 +64,19 @@ int main(int argc, char** argv) {
             std::_Exit(0);
         },
         Qt::QueuedConnection);
+    // The screen asked for, or one of this player's own (see PlayerScreens).
+    const auto screen = [&] {
+        QList<QRect> screens;
+        for (const QScreen* s : QGuiApplication::screens())
+            screens << s->geometry();
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        return tessaly::videoPlayerScreen(
+            screens, primary ? primary->geometry().center() : QPoint(), cl.secondary, cl.screen);
+    };
     QObject::connect(&control, &PlayerControl::restoreAsked, &window,
-                     [&] { window.showOnScreen(cl.screen - 1); });
+                     [&] { window.showOnScreen(screen()); });
 
-    window.showOnScreen(cl.screen - 1);
+    window.showOnScreen(screen());
     link.start();
     std::fprintf(stderr, "lumenview: %s, connecting to %s:%d\n", qPrintable(cl.windowTitle()),
                  qPrintable(cl.host), cl.port);

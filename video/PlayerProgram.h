@@ -13,9 +13,10 @@ public:
     const QString& program() const { return program_; }
 
     // Starts a player for the main (secondary false) or the secondary output,
-    // told to connect to `port` on this machine. False, with a logged line,
+    // told to connect to `port` on this machine and to show on `screen`
+    // (counted from 1; 0 leaves it to the player). False, with a logged line,
     // when the program is missing or cannot start.
-    bool start(bool secondary, int port) const;
+    bool start(bool secondary, int port, int screen = 0) const;
 
 private:
     QString program_;
