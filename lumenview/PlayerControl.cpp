@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "lumenview/MediaSlot.h"
+#include "mediaslot/MediaSlot.h"
 
 namespace tessaly::lumenview {
 

@@ -22,8 +22,6 @@
 
 namespace tessaly::lumenview {
 
-class MediaSlot;
-
 class PlayerControl : public QObject {
     Q_OBJECT
 public:

@@ -6,7 +6,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QScreen>
 
-#include "lumenview/MediaSlot.h"
+#include "mediaslot/MediaSlot.h"
 
 namespace tessaly::lumenview {
 

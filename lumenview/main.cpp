@@ -11,10 +11,10 @@
 #include "core/PlayerScreens.h"
 #include "core/RuntimeDir.h"
 #include "lumenview/CommandLine.h"
-#include "lumenview/MediaSlot.h"
 #include "lumenview/PlayerControl.h"
 #include "lumenview/TessalyLink.h"
 #include "lumenview/VideoWindow.h"
+#include "mediaslot/MediaSlot.h"
 
 using namespace tessaly::lumenview;
 

@@ -14,7 +14,7 @@
 #include "core/Wait.h"
 #include "editor/video/ShapePanel.h"
 #include "editor/video/VideoPreview.h"
-#include "lumenview/MediaSlot.h"
+#include "mediaslot/MediaSlot.h"
 
 namespace tessaly::editor::video {
 
@@ -75,7 +75,7 @@ void VideoEditDialog::build() {
     vidshow->setObjectName(QStringLiteral("vidshow"));
     vidshow->setFixedSize(panel * scale);
     vidshow->setStyleSheet(QStringLiteral("background: black;"));
-    media_ = new lumenview::MediaSlot(this);
+    media_ = new mediaslot::MediaSlot(this);
     if (VideoPreview::available()) {
         preview_ = new VideoPreview(*media_, vidshow);
         preview_->setGeometry(vidshow->rect());
@@ -197,7 +197,7 @@ void VideoEditDialog::showFor(const VideoEditFields& fields) {
     loopcheck_->setChecked(timing && fields.loop);
     long long duration = fields.duration;
     if (timing) {
-        lumenview::MediaSlot& media = *media_;
+        mediaslot::MediaSlot& media = *media_;
         media.open(fields.mediaPath);
         WaitUntil([&] { return media.isLoaded() || !media.hasMedia(); }, kOpenWaitMs);
         if (duration <= 0) {
@@ -245,7 +245,7 @@ void VideoEditDialog::tick() {
         positionTimer_.stop();
         return;
     }
-    lumenview::MediaSlot& media = *media_;
+    mediaslot::MediaSlot& media = *media_;
     const int tenths = int(std::floor(media.position() * 10.0 + 1e-6));
     vidposition_->setValue(tenths);
     vidnow_->setText(QString::number(tenths));

@@ -16,7 +16,7 @@ class QLabel;
 class QPushButton;
 class QSlider;
 
-namespace tessaly::lumenview {
+namespace tessaly::mediaslot {
 class MediaSlot;
 }
 
@@ -76,7 +76,7 @@ private:
     VideoEditMode mode_;
     VideoEditFields fields_;
     VideoEditOutcome outcome_;
-    lumenview::MediaSlot* media_ = nullptr;
+    mediaslot::MediaSlot* media_ = nullptr;
     VideoPreview* preview_ = nullptr; // none without OpenGL
     ShapePanel* dots_ = nullptr;
     QSlider* vidposition_ = nullptr;

@@ -1,8 +1,8 @@
 #pragma once
-// One media player of the video window: a libmpv instance that decodes a
-// video, picture or live feed and draws its frames through the render API
-// into a framebuffer of the window's OpenGL context. The window composites
-// two of these for cross-fades.
+// One media player: a libmpv instance that decodes a video, picture or live
+// feed and draws its frames through the render API into a framebuffer of the
+// caller's OpenGL context. The video player's window composites two of these
+// for cross-fades; the cue editor's preview draws one into a small widget.
 #include <initializer_list>
 #include <QObject>
 #include <QString>
@@ -11,7 +11,7 @@ struct mpv_handle;
 struct mpv_render_context;
 class QOpenGLContext;
 
-namespace tessaly::lumenview {
+namespace tessaly::mediaslot {
 
 class MediaSlot : public QObject {
     Q_OBJECT
@@ -93,4 +93,4 @@ private:
     bool initialized_ = false;
 };
 
-} // namespace tessaly::lumenview
+} // namespace tessaly::mediaslot

@@ -1,4 +1,4 @@
-#include "lumenview/MediaSlot.h"
+#include "mediaslot/MediaSlot.h"
 
 #include <clocale>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include <QOpenGLContext>
 #include <utility>
 
-namespace tessaly::lumenview {
+namespace tessaly::mediaslot {
 
 namespace {
 
@@ -359,4 +359,4 @@ void MediaSlot::setString(const char* name, const char* value) {
     mpv_set_property_async(mpv_, 0, name, MPV_FORMAT_STRING, &text);
 }
 
-} // namespace tessaly::lumenview
+} // namespace tessaly::mediaslot
