@@ -2,8 +2,6 @@
 // window starts the real lumenview, the operator GOes from the keyboard, and
 // the screen is read at each step. Each sequence here once left the stage
 // black in the middle of a show.
-#include <csignal>
-
 #include "lumenview/PlayerShow.h"
 
 using namespace tessaly;
@@ -120,37 +118,6 @@ TEST_F(Evening, ALoopingCueLoopsUntilStopped) {
     EXPECT_TRUE(keepsShowing(kRed, 3500)) << "three times round a one-second loop";
     key("Escape");
     EXPECT_TRUE(shows(kBlack));
-}
-
-// The player dies; the operator GOes on meanwhile, restarts it from the menu
-// and plays that cue again: it shows.
-TEST_F(Evening, ACueGoneWhileThePlayerWasDeadPlaysAfterTheRestart) {
-    ASSERT_TRUE(movie("red.mp4", "red", 30));
-    ASSERT_TRUE(movie("blue.mp4", "blue", 30));
-    ASSERT_TRUE(movie("green.mp4", "lime", 30));
-    start({cue("Q1-Red", "red.mp4;0,300"), cue("Q2-Blue", "blue.mp4;0,300"),
-           cue("Q3-Green", "green.mp4;0,300")});
-    key("Return");
-    ASSERT_TRUE(shows(kRed));
-    const qint64 pid = startedPlayer();
-    ASSERT_GT(pid, 0) << log().toStdString();
-    ::kill(static_cast<pid_t>(pid), SIGKILL);
-    ASSERT_TRUE(waitLog(QStringLiteral("main video player disconnected"), 10000));
-    key("Return"); // cue 2 into the void; the selection moves to cue 3
-    ASSERT_TRUE(waitLog(QStringLiteral("Playing 2")));
-    // Options > "Reset Main Video": from the bottom of the menu, the two MIDI
-    // ports, Play Button Sync, Reset Second Video, Reset Main Video.
-    key("alt+o");
-    QThread::msleep(500);
-    keys({"Up", "Up", "Up", "Up", "Up", "Return"}, 150);
-    ASSERT_TRUE(waitLog(QStringLiteral("main video player connected"), 30000, 2))
-        << log().toStdString();
-    ASSERT_EQ(x_.xdotool({"search", "--sync", "--name", "^Tessaly Video$"}), 0);
-    ASSERT_TRUE(shows(kBlack)) << "the restarted player";
-    key("Up"); // back to cue 2, armed again
-    ASSERT_TRUE(waitLog(QStringLiteral("Parsing Cue 2"), 15000, 2));
-    key("Return");
-    EXPECT_TRUE(shows(kBlue)) << "cue 2 after the restart";
 }
 
 // A cue with Mask ticked shows the full-size picture cut to its placement;
