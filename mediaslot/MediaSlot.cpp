@@ -111,9 +111,15 @@ void MediaSlot::open(const QString& pathOrAddress) {
     paused_ = true;
     setFlag("pause", true);
     setLoop(0, -1);
-    const QByteArray target = isAddress(pathOrAddress)
-                                  ? pathOrAddress.toUtf8()
-                                  : QDir::toNativeSeparators(pathOrAddress).toLocal8Bit();
+    load(isAddress(pathOrAddress) ? pathOrAddress.toUtf8()
+                                  : QDir::toNativeSeparators(pathOrAddress).toLocal8Bit());
+}
+
+void MediaSlot::load(const QByteArray& target) {
+    if (awaitingRendering_ && !render_) {
+        pendingLoad_ = target;
+        return;
+    }
     command({"loadfile", target.constData(), "replace"});
 }
 
@@ -135,8 +141,7 @@ void MediaSlot::openLiveFeed() {
     hasMedia_ = true;
     paused_ = false;
     setFlag("pause", false);
-    const QByteArray target = media_.toUtf8();
-    command({"loadfile", target.constData(), "replace"});
+    load(media_.toUtf8());
 }
 
 void MediaSlot::play() {
@@ -154,6 +159,7 @@ void MediaSlot::pause() {
 }
 
 void MediaSlot::stop() {
+    pendingLoad_.clear();
     if (hasMedia_ && mpv_)
         command({"stop"});
     hasMedia_ = loaded_ = ended_ = picture_ = false;
@@ -221,6 +227,10 @@ void MediaSlot::initializeRendering(QOpenGLContext* context) {
     if (mpv_render_context_create(&render_, mpv_, params) < 0) {
         render_ = nullptr;
         startError_ = QStringLiteral("libmpv cannot draw with this OpenGL");
+        // No pictures, but the media still play (positions, sound).
+        awaitingRendering_ = false;
+        if (!pendingLoad_.isEmpty())
+            load(std::exchange(pendingLoad_, {}));
         return;
     }
     mpv_render_context_set_update_callback(
@@ -232,9 +242,12 @@ void MediaSlot::initializeRendering(QOpenGLContext* context) {
                 Qt::QueuedConnection);
         },
         this);
+    if (!pendingLoad_.isEmpty())
+        load(std::exchange(pendingLoad_, {}));
 }
 
 void MediaSlot::releaseRendering() {
+    awaitingRendering_ = false;
     if (render_) {
         mpv_render_context_set_update_callback(render_, nullptr, nullptr);
         mpv_render_context_free(render_);

@@ -25,6 +25,12 @@ public:
     bool isValid() const { return mpv_ != nullptr; }
     QString startError() const { return startError_; }
 
+    // The slot will be drawn on a surface that does not exist yet (a
+    // preview inside a dialog not yet shown): media opened before its
+    // rendering is set up are loaded once it is, since libmpv gives no
+    // pictures to a surface that came after the file.
+    void awaitRendering() { awaitingRendering_ = true; }
+
     // Opens paused; loaded() or failed() follows. A file that is not there
     // fails at once (without asking libmpv).
     void open(const QString& pathOrAddress);
@@ -74,6 +80,7 @@ private:
     void setDouble(const char* name, double value);
     void setString(const char* name, const char* value);
     void fail(const QString& error);
+    void load(const QByteArray& target);
 
     mpv_handle* mpv_ = nullptr;
     mpv_render_context* render_ = nullptr;
@@ -91,6 +98,8 @@ private:
     enum class Seek { None, Asked, Started } seek_ = Seek::None;
     quint64 framesRendered_ = 0;
     bool initialized_ = false;
+    bool awaitingRendering_ = false;
+    QByteArray pendingLoad_; // what loadfile gets once rendering is set up
 };
 
 } // namespace tessaly::mediaslot

@@ -70,6 +70,7 @@ private:
     void testClicked();
     void pauseClicked();
     void stepClicked();
+    void showPositionSoon();
     void closeClicked();
     void setPlaying(bool playing);
 

@@ -18,6 +18,8 @@ bool VideoPreview::available() {
 
 VideoPreview::VideoPreview(mediaslot::MediaSlot& media, QWidget* parent)
     : QOpenGLWidget(parent), media_(&media) {
+    // The dialog opens its file before it shows this widget.
+    media_->awaitRendering();
     connect(media_, &mediaslot::MediaSlot::frameReady, this, qOverload<>(&QWidget::update));
 }
 
