@@ -1,6 +1,7 @@
 #include "app/VideoSubsystem.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenu>
@@ -60,6 +61,13 @@ void VideoSubsystem::start(StartContext& c) {
             ini.readInteger(QStringLiteral("Settings"), QStringLiteral("MainVideoScreen"), 0);
         secondScreen_ =
             ini.readInteger(QStringLiteral("Settings"), QStringLiteral("SecondVideoScreen"), 0);
+        // The movies' sound: through the players' own output (the default)
+        // or none; it does not go through the show's sound devices.
+        movieSound_ = ini.readString(QStringLiteral("Settings"), QStringLiteral("VideoSound"),
+                                     QStringLiteral("Player"))
+                          .trimmed()
+                          .compare(QLatin1String("None"), Qt::CaseInsensitive) != 0;
+        settingsPath_ = c.settingsPath;
     }
 }
 
@@ -83,6 +91,7 @@ void VideoSubsystem::attach(playback::PlayerView& view, remote::PlayerRemoteHost
     for (QAction* a : window->menuBar()->actions()) {
         if (!a->menu() || a->text() != QLatin1String("&Options"))
             continue;
+        addSoundMenu(a->menu());
         a->menu()->addAction(QStringLiteral("Reset Main Video"), this,
                              [this] { resetPlayer(false); });
         a->menu()->addAction(QStringLiteral("Reset Second Video"), this,
@@ -108,7 +117,33 @@ void VideoSubsystem::resetPlayer(bool secondary) {
         const int port = netPort_ == 0 ? 0 : netPort_ + (secondary ? 1 : 0);
         servers_->listen(slot, static_cast<quint16>(port));
     }
-    video::PlayerProgram().start(secondary, servers_->port(slot), playerScreen(secondary));
+    video::PlayerProgram().start(secondary, servers_->port(slot), playerScreen(secondary),
+                                 movieSound_);
+}
+
+void VideoSubsystem::addSoundMenu(QMenu* options) {
+    QMenu* sound = options->addMenu(QStringLiteral("Video Sound"));
+    auto* group = new QActionGroup(sound);
+    const auto choice = [&](const QString& text, bool on) {
+        QAction* a = sound->addAction(text);
+        a->setCheckable(true);
+        a->setChecked(movieSound_ == on);
+        a->setStatusTip(QStringLiteral("For the video players started from now on (Reset Main "
+                                       "Video starts the main one again)"));
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, on] {
+            movieSound_ = on;
+            if (settingsPath_.isEmpty())
+                return;
+            IniFile ini(settingsPath_);
+            ini.writeString(QStringLiteral("Settings"), QStringLiteral("VideoSound"),
+                            on ? QStringLiteral("Player") : QStringLiteral("None"));
+            if (!ini.save())
+                Log(QStringLiteral("The video sound setting could not be saved: ") + settingsPath_);
+        });
+    };
+    choice(QStringLiteral("Video Player's Own Output"), true);
+    choice(QStringLiteral("None"), false);
 }
 
 int VideoSubsystem::playerScreen(bool secondary) const {
@@ -223,7 +258,7 @@ void VideoSubsystem::startPlayers(const show::ShowFacts& facts, bool newShow) {
             continue;
         }
         if (!byHand)
-            program.start(o.secondary, o.port, playerScreen(o.secondary));
+            program.start(o.secondary, o.port, playerScreen(o.secondary), movieSound_);
     }
     if (facts.hasVideoCues && mainNet_ && !servers_->connected(video::MainSlot)) {
         // The player is found by its connection; one that has not connected

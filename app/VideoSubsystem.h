@@ -9,6 +9,7 @@
 #include "app/Subsystem.h"
 
 class QMainWindow;
+class QMenu;
 
 namespace tessaly {
 
@@ -59,6 +60,9 @@ private:
     // The link while the program runs; null once it is closing down.
     video::VideoLink* live() { return closed_ ? nullptr : link_.get(); }
     void watchScreens();
+    // Options > "Video Sound": the players' own output or none, for the
+    // players started from then on.
+    void addSoundMenu(QMenu* options);
     // The screen (counted from 1) the main or the secondary player takes.
     int playerScreen(bool secondary) const;
     void startPlayers(const show::ShowFacts& facts, bool newShow);
@@ -76,6 +80,9 @@ private:
     QString playerProgram_; // empty: lumenview beside this program
     int mainScreen_ = 0;    // "MainVideoScreen", from 1; 0: chosen
     int secondScreen_ = 0;  // "SecondVideoScreen"
+    // "VideoSound": "Player" (the players' own output) or "None".
+    bool movieSound_ = true;
+    QString settingsPath_;
     QMainWindow* window_ = nullptr;
     bool closed_ = false;
     bool listening_ = false;

@@ -1,5 +1,5 @@
 #pragma once
-// lumenview [--secondary] [--host H] [--port N] [--screen N] [--cr]
+// lumenview [--secondary] [--host H] [--port N] [--screen N] [--sound S] [--cr]
 // The main player connects to 127.0.0.1:5065, the secondary player to the
 // port one higher; --port names the port itself. --screen counts screens
 // from 1; without it the secondary player takes the last screen and the
@@ -8,6 +8,8 @@
 // network video players 3 and 4.
 #include <QString>
 #include <QStringList>
+
+#include "mediaslot/SlotSound.h"
 
 namespace tessaly::lumenview {
 
@@ -19,6 +21,9 @@ struct PlayerCommandLine {
     int port = kMainPort;
     int screen = 0; // 1-based; 0 = chosen (core/PlayerScreens)
     bool crMessages = false;
+    // --sound player|none|wav:FILE: the movies' sound on the system's
+    // output, none, or into a WAV file (16-bit, 48 kHz).
+    mediaslot::SlotSound sound;
     bool help = false;
     QString error; // not empty when the arguments are wrong
     QString windowTitle() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <QFileInfo>
 
 #include "mediaslot/MediaSlot.h"
 
@@ -12,9 +13,15 @@ constexpr int kFadeTickMs = 15;
 constexpr int kPositionMs = 100;
 } // namespace
 
-PlayerControl::PlayerControl(QObject* parent) : QObject(parent) {
+PlayerControl::PlayerControl(const mediaslot::SlotSound& sound, QObject* parent) : QObject(parent) {
     for (int i = 0; i < 2; ++i) {
-        slots_[size_t(i)] = new MediaSlot(this);
+        mediaslot::SlotSound own = sound;
+        if (i == 1 && own.out == mediaslot::SlotSound::Out::File) {
+            const QFileInfo file(own.file);
+            own.file = file.path() + QLatin1Char('/') + file.completeBaseName() +
+                       QStringLiteral("-2.") + file.suffix();
+        }
+        slots_[size_t(i)] = new MediaSlot(this, own);
         layers_[size_t(i)].slot = slots_[size_t(i)];
         MediaSlot* slot = slots_[size_t(i)];
         connect(slot, &MediaSlot::loaded, this, [this, i] { onLoaded(i); });

@@ -19,13 +19,16 @@
 
 #include "lumenview/Layer.h"
 #include "lumenview/Protocol.h"
+#include "mediaslot/MediaSlot.h"
 
 namespace tessaly::lumenview {
 
 class PlayerControl : public QObject {
     Q_OBJECT
 public:
-    explicit PlayerControl(QObject* parent = nullptr);
+    // `sound`: where the movies' sound goes (a file: one per media slot, the
+    // second named with "-2" before its suffix).
+    explicit PlayerControl(const mediaslot::SlotSound& sound = {}, QObject* parent = nullptr);
     ~PlayerControl() override;
 
     std::array<Layer*, 2> layers() { return {&layers_[0], &layers_[1]}; }

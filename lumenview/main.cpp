@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     }
     QApplication::setApplicationName(cl.windowTitle());
 
-    PlayerControl control;
+    PlayerControl control(cl.sound);
     for (Layer* layer : control.layers())
         if (!layer->slot->isValid()) {
             std::fprintf(stderr, "lumenview: %s\n", qPrintable(layer->slot->startError()));

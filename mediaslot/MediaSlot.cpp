@@ -6,6 +6,7 @@
 #include <mpv/render_gl.h>
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QOpenGLContext>
@@ -26,7 +27,7 @@ bool isAddress(const QString& path) {
 
 } // namespace
 
-MediaSlot::MediaSlot(QObject* parent) : QObject(parent) {
+MediaSlot::MediaSlot(QObject* parent, const SlotSound& sound) : QObject(parent) {
     // libmpv reads numbers with the C locale and refuses to start otherwise.
     std::setlocale(LC_NUMERIC, "C");
     mpv_ = mpv_create();
@@ -47,6 +48,20 @@ MediaSlot::MediaSlot(QObject* parent) : QObject(parent) {
     setString("ytdl", "no"); // web addresses are opened as they are, no helper scripts run
     setString("load-scripts", "no");
     setString("hr-seek", "yes"); // positions are exact to the frame
+    if (sound.out == SlotSound::Out::None) {
+        setString("aid", "no");
+    } else {
+        // A layout from these: a mono track comes out on both sides, not on
+        // the first channel alone; stereo and surround tracks keep theirs.
+        setString("audio-channels", "stereo,5.1,7.1");
+    }
+    if (sound.out == SlotSound::Out::File) {
+        setString("ao", "pcm");
+        setString("ao-pcm-file", QFile::encodeName(sound.file).constData());
+        setString("ao-pcm-waveheader", "yes");
+        setString("audio-format", "s16");
+        setString("audio-samplerate", "48000");
+    }
     if (mpv_initialize(mpv_) < 0) {
         startError_ = QStringLiteral("libmpv could not be initialised");
         mpv_terminate_destroy(mpv_);

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include "mediaslot/SlotSound.h"
+
 struct mpv_handle;
 struct mpv_render_context;
 class QOpenGLContext;
@@ -16,7 +18,7 @@ namespace tessaly::mediaslot {
 class MediaSlot : public QObject {
     Q_OBJECT
 public:
-    explicit MediaSlot(QObject* parent = nullptr);
+    explicit MediaSlot(QObject* parent = nullptr, const SlotSound& sound = {});
     ~MediaSlot() override;
     MediaSlot(const MediaSlot&) = delete;
     MediaSlot& operator=(const MediaSlot&) = delete;

@@ -13,7 +13,7 @@ QString PlayerProgram::defaultProgram() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lumenview"));
 }
 
-bool PlayerProgram::start(bool secondary, int port, int screen) const {
+bool PlayerProgram::start(bool secondary, int port, int screen, bool movieSound) const {
     const QFileInfo info(program_);
     if (!info.isFile() || !info.isExecutable()) {
         Log(QStringLiteral("Video player program not found: ") + program_);
@@ -25,6 +25,8 @@ bool PlayerProgram::start(bool secondary, int port, int screen) const {
     args << QStringLiteral("--port") << QString::number(port);
     if (screen > 0)
         args << QStringLiteral("--screen") << QString::number(screen);
+    if (!movieSound)
+        args << QStringLiteral("--sound") << QStringLiteral("none");
     if (!QProcess::startDetached(program_, args)) {
         Log(QStringLiteral("Video player program could not be started: ") + program_);
         return false;

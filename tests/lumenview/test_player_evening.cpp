@@ -137,4 +137,17 @@ TEST_F(Evening, MaskCutsThePictureSizeSqueezesIt) {
     EXPECT_TRUE(waitForScreenColour(x_, 37, 60, kWhite, 15000, idle, &seen_)) << seen_;
 }
 
+// "VideoSound" None: the player tessaly starts decodes no sound and still
+// shows the movie.
+TEST_F(Evening, WithoutVideoSoundThePlayerShowsTheMovieSilently) {
+    ASSERT_TRUE(makeMedia(path("red.mp4"),
+                          {"-f", "lavfi", "-i", "color=c=red:s=320x240:d=5", "-f", "lavfi", "-i",
+                           "sine=frequency=440:duration=5", "-pix_fmt", "yuv420p", "-shortest"}));
+    start({cue("Q1-Red", "red.mp4;0,50")},
+          {{QStringLiteral("VideoSound"), QStringLiteral("None")}});
+    EXPECT_TRUE(log().contains(QStringLiteral("--sound none"))) << log().toStdString();
+    key("Return");
+    EXPECT_TRUE(shows(kRed));
+}
+
 } // namespace
