@@ -78,6 +78,7 @@ void PlayerControl::execute(const Command& c) {
             finishFade(active_, AfterFade::CrossFadeDone); // a new file ends the cross-fade
         stopLayer(into);
         resetLayer(into);
+        playedReported_[size_t(into)] = false;
         prepared_ = into;
         if (c.verb == Verb::LiveFeed) {
             slots_[size_t(into)]->openLiveFeed();
@@ -294,7 +295,29 @@ void PlayerControl::applyVolume(int index) {
     slots_[size_t(index)]->setVolume(volume);
 }
 
+void PlayerControl::reportPlayed(int index) {
+    MediaSlot* slot = slots_[size_t(index)];
+    if (playedReported_[size_t(index)] || slot->isPicture())
+        return;
+    const MediaSlot::PlayStats s = slot->playStats();
+    if (s.framesShown < 2)
+        return;
+    playedReported_[size_t(index)] = true;
+    const QString line =
+        QStringLiteral("debug played %1: %2 frames in %3 s, %4 a second; dropped %5 at the "
+                       "output, %6 in the decoder")
+            .arg(QFileInfo(slot->media()).fileName())
+            .arg(s.framesShown)
+            .arg(s.seconds, 0, 'f', 1)
+            .arg(s.seconds > 0 ? double(s.framesShown - 1) / s.seconds : 0.0, 0, 'f', 1)
+            .arg(s.droppedByOutput)
+            .arg(s.droppedByDecoder);
+    emit send(message(line.toUtf8()));
+}
+
 void PlayerControl::stopLayer(int index) {
+    if (slots_[size_t(index)]->hasMedia())
+        reportPlayed(index);
     cancelFade(index);
     slots_[size_t(index)]->stop();
     layers_[size_t(index)].level = 0.0;
@@ -350,6 +373,7 @@ void PlayerControl::onEnded(int index) {
     if (index != active_)
         return;
     emit send(positionMessage(slots_[size_t(index)]->position()));
+    reportPlayed(index);
     emit send(message("done"));
 }
 

@@ -48,6 +48,21 @@ MediaSlot::MediaSlot(QObject* parent, const SlotSound& sound) : QObject(parent) 
     setString("ytdl", "no"); // web addresses are opened as they are, no helper scripts run
     setString("load-scripts", "no");
     setString("hr-seek", "yes"); // positions are exact to the frame
+    // Keeping time before looks: frames that come late are dropped at the
+    // output (the picture stays in step with the clock and the sound), and
+    // each frame takes the few drawing passes that a computer without a
+    // graphics card (software OpenGL) manages 25 or more times a second.
+    setString("framedrop", "vo");
+    setString("fbo-format", "rgba8");
+    setString("scale", "bilinear");
+    setString("cscale", "bilinear");
+    setString("dscale", "bilinear");
+    setString("dither-depth", "no");
+    setString("correct-downscaling", "no");
+    setString("linear-downscaling", "no");
+    setString("sigmoid-upscaling", "no");
+    setString("deband", "no");
+    setString("hdr-compute-peak", "no");
     if (sound.out == SlotSound::Out::None) {
         setString("aid", "no");
     } else {
@@ -183,6 +198,8 @@ void MediaSlot::stop() {
     pendingSeek_ = -1.0;
     seek_ = Seek::None;
     framesRendered_ = 0;
+    framesWhilePlaying_ = 0;
+    lastFrameMs_ = 0;
 }
 
 void MediaSlot::seek(double seconds) {
@@ -270,19 +287,52 @@ void MediaSlot::releaseRendering() {
     }
 }
 
-void MediaSlot::render(unsigned framebuffer, int width, int height, bool flipY) {
+bool MediaSlot::render(unsigned framebuffer, int width, int height, bool flipY, bool onlyNew) {
     if (!render_)
-        return;
+        return false;
     // Frames are fetched even when nobody sees them, so that playback keeps time.
     const bool frame = mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME;
+    if (onlyNew && !frame)
+        return false;
     mpv_opengl_fbo fbo{static_cast<int>(framebuffer), width, height, 0};
     int flip = flipY ? 1 : 0;
+    // The frame is shown when the window is drawn, not held back for its
+    // time: the window is drawn when a frame is due (and at GO at once).
+    int block = 0;
     mpv_render_param params[]{{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
                               {MPV_RENDER_PARAM_FLIP_Y, &flip},
+                              {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
                               {MPV_RENDER_PARAM_INVALID, nullptr}};
     mpv_render_context_render(render_, params);
-    if (frame && loaded_)
+    if (frame && loaded_) {
         ++framesRendered_;
+        if (!paused_ && !ended_) {
+            if (framesWhilePlaying_++ == 0)
+                playClock_.start();
+            lastFrameMs_ = playClock_.elapsed();
+        }
+    }
+    return true;
+}
+
+void MediaSlot::frameSwapped() {
+    if (render_)
+        mpv_render_context_report_swap(render_);
+}
+
+MediaSlot::PlayStats MediaSlot::playStats() const {
+    PlayStats s;
+    s.framesShown = framesWhilePlaying_;
+    s.seconds = framesWhilePlaying_ > 1 ? lastFrameMs_ / 1000.0 : 0.0;
+    if (mpv_) {
+        int64_t n = 0;
+        if (mpv_get_property(mpv_, "frame-drop-count", MPV_FORMAT_INT64, &n) >= 0)
+            s.droppedByOutput = n;
+        n = 0;
+        if (mpv_get_property(mpv_, "decoder-frame-drop-count", MPV_FORMAT_INT64, &n) >= 0)
+            s.droppedByDecoder = n;
+    }
+    return s;
 }
 
 void MediaSlot::drainEvents() {

@@ -4,6 +4,7 @@
 // caller's OpenGL context. The video player's window composites two of these
 // for cross-fades; the cue editor's preview draws one into a small widget.
 #include <initializer_list>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -64,8 +65,24 @@ public:
     void initializeRendering(QOpenGLContext* context);
     void releaseRendering();
     // flipY: the framebuffer counts rows from the bottom (a window's own).
-    void render(unsigned framebuffer, int width, int height, bool flipY = false);
+    // onlyNew: draw only when libmpv has a new frame (the framebuffer keeps
+    // the last one); returns whether it drew. Never waits for a frame's time.
+    bool render(unsigned framebuffer, int width, int height, bool flipY = false,
+                bool onlyNew = false);
+    // The frame drawn last is on the screen now (libmpv's timing uses it).
+    void frameSwapped();
     bool hasRenderedFrame() const { return framesRendered_ > 0; }
+
+    // How the media played since it was opened: the new frames drawn while
+    // it played, over how long, and the frames libmpv dropped to keep time
+    // (at the output, and in the decoder).
+    struct PlayStats {
+        quint64 framesShown = 0;
+        double seconds = 0; // from the first frame shown to the last
+        qint64 droppedByOutput = 0;
+        qint64 droppedByDecoder = 0;
+    };
+    PlayStats playStats() const;
 
     static bool isPictureFile(const QString& path);
 
@@ -99,6 +116,9 @@ private:
     // before it: the target is reported until the seek has landed.
     enum class Seek { None, Asked, Started } seek_ = Seek::None;
     quint64 framesRendered_ = 0;
+    quint64 framesWhilePlaying_ = 0;
+    QElapsedTimer playClock_; // from the first frame drawn while playing
+    qint64 lastFrameMs_ = 0;
     bool initialized_ = false;
     bool awaitingRendering_ = false;
     QByteArray pendingLoad_; // what loadfile gets once rendering is set up
