@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 JOBS ?= 2
 
-.PHONY: all setup configure build demo test bench format clean
+.PHONY: all setup configure build demo test bench package format clean
 
 all: build
 
@@ -23,6 +23,11 @@ demo: build
 # Every unit and end-to-end test.
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300 -j$(JOBS)
+
+# The Debian package, $(BUILD)/package/tessaly_VERSION_ARCH.deb, from what
+# the build made (CPack over the install rules; nothing is built twice).
+package: build
+	cmake --build $(BUILD) --target package
 
 # Benchmarks print "name: value unit" lines.
 bench: build

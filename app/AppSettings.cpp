@@ -3,20 +3,26 @@
 #include <cstdlib>
 #include <limits>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStandardPaths>
 
 #include "core/IniFile.h"
+#include "core/ProgramFiles.h"
+#include "core/SettingLimits.h"
 
 namespace tessaly {
 namespace {
 const QString S = QStringLiteral("Settings");
-constexpr int kMaxFadeTenths = 36000; // one hour
-constexpr int kMaxDevice = 64;
+using limits::kMaxDevice;
+using limits::kMaxFadeTenths;
+using limits::kMaxMixerChannel;
+using limits::kMaxPort;
 constexpr int kMaxBufferMs = 5000;
+// Sane lengths of text settings: formats, styles and keywords; names, hosts
+// and addresses; paths.
+constexpr int kMaxShort = 64;
+constexpr int kMaxName = 255;
+constexpr int kMaxPath = 4096;
 // Height of the strip at a window's top that must be on a screen (its title bar).
 constexpr qint64 kTitleStrip = 30;
 
@@ -72,8 +78,15 @@ void AppSettings::fitToScreens(const QList<QRect>& screens) {
 
 void AppSettings::load(const IniFile& ini) {
     const AppSettings d; // defaults
-    auto str = [&](const char* key, const QString& def) {
-        return ini.readString(S, QString::fromLatin1(key), def);
+    // A text longer than its sane length is damage (or mischief), never a
+    // setting: it takes its default, so that no text can swamp the window.
+    auto bounded = [&](const QString& section, const QString& key, const QString& def,
+                       int maxLength) {
+        const QString v = ini.readString(section, key, def);
+        return v.size() > maxLength ? def : v;
+    };
+    auto str = [&](const char* key, const QString& def, int maxLength = kMaxName) {
+        return bounded(S, QString::fromLatin1(key), def, maxLength);
     };
     auto num = [&](const char* key, int def) {
         return ini.readInteger(S, QString::fromLatin1(key), def);
@@ -89,7 +102,7 @@ void AppSettings::load(const IniFile& ini) {
 
     noBeep = flag("NoBeep", d.noBeep);
     logging = num("Logging", d.logging);
-    style = str("Style", d.style);
+    style = str("Style", d.style, kMaxShort);
     top = num("Top", d.top);
     left = num("Left", d.left);
     width = num("Width", d.width);
@@ -97,17 +110,18 @@ void AppSettings::load(const IniFile& ini) {
     streamDeck = ranged("StreamDeck", d.streamDeck, 0, 2);
     playCaption = ranged("PlayCaption", d.playCaption, 0, 1);
     clkColor = num("ClkColor", d.clkColor);
-    clock = str("Clock", d.clock);
+    clock = str("Clock", d.clock, kMaxShort);
     linked = flag("Linked", d.linked);
     autoOpen = flag("AutoOpen", d.autoOpen);
     timerDir = flag("TimerDir", d.timerDir);
     darkColor = num("DarkColor", d.darkColor);
     setMVol = flag("SetMVol", d.setMVol);
-    lastCueFile = ini.readString(QStringLiteral("CueFile"), QStringLiteral("Last"), d.lastCueFile);
+    lastCueFile =
+        bounded(QStringLiteral("CueFile"), QStringLiteral("Last"), d.lastCueFile, kMaxPath);
     keepAlive = flag("KeepAlive", d.keepAlive);
     stopAllWhenEditing = flag("StopAllEditing", d.stopAllWhenEditing);
     fadeDur = ranged("FadeDur", d.fadeDur, 0, kMaxFadeTenths);
-    cueVolume = ranged("CueVolume", d.cueVolume, 0, 100);
+    cueVolume = ranged("CueVolume", d.cueVolume, 0, limits::kMaxCueVolume);
     volumeCurve = ranged("VolumeCurve", d.volumeCurve, 0, 2);
     cueType = ranged("CueType", d.cueType, 0, 8);
     advance = ranged("Advance", d.advance, 0, 5);
@@ -129,12 +143,12 @@ void AppSettings::load(const IniFile& ini) {
     playKey = num("PlayKey", d.playKey);
     addPgDn = flag("AddPgDn", d.addPgDn);
     ReadFont(ini, S, font);
-    videoPort = str("VideoPort", d.videoPort);
-    secondVideo = str("SecondVideo", d.secondVideo);
+    videoPort = str("VideoPort", d.videoPort, kMaxShort);
+    secondVideo = str("SecondVideo", d.secondVideo, kMaxShort);
     netPort = ranged("NetPort", d.netPort, 0, 65534); // and NetPort + 1; 0: free ports
     lightPort = num("LightPort", d.lightPort);
     netVideo = ranged("NetVideo", d.netVideo, 0, 65532); // four ports; 0: free ports
-    syncPort = str("SyncPort", d.syncPort);
+    syncPort = str("SyncPort", d.syncPort, kMaxShort);
     sendPlay = flag("SendPlay", d.sendPlay);
     getPlay = flag("GetPlay", d.getPlay);
     syncUdp = flag("SyncUDP", d.syncUdp);
@@ -149,16 +163,23 @@ void AppSettings::load(const IniFile& ini) {
     bassLevel = ranged("BassLevel", d.bassLevel, 0, 1);
     masterLevel = ranged("MasterLevel", d.masterLevel, 0, 100);
     noctane = flag("Noctane", d.noctane);
-    oscSend = ranged("OSCSend", d.oscSend, 0, 65535);
+    oscSend = ranged("OSCSend", d.oscSend, 0, kMaxPort);
     oscHost = str("OSCHost", d.oscHost);
-    oscListen = ranged("OSCListen", d.oscListen, 0, 65535);
+    oscListen = ranged("OSCListen", d.oscListen, 0, kMaxPort);
     x32Port = ranged("X32Port", d.x32Port, 0, 65535);
     x32Host = str("X32Host", d.x32Host);
     oscAddress = str("OSCAddress", d.oscAddress);
-    mixerPort = ranged("Mixer Port", d.mixerPort, 0, 65535);
+    mixerPort = ranged("Mixer Port", d.mixerPort, 0, kMaxPort);
     mixerIp = str("Mixer IP", d.mixerIp);
-    mixerStart = ranged("Mixer Start", d.mixerStart, 0, 32);
-    mixerEnd = ranged("Mixer End", d.mixerEnd, 0, 32);
+    // The range is one value: a part beyond the mixer's channels, or an end
+    // before the start, is no range (never "20-0", which no Save could store).
+    const int start = num("Mixer Start", d.mixerStart), end = num("Mixer End", d.mixerEnd);
+    const bool range = start >= 0 && end >= start && end <= kMaxMixerChannel;
+    mixerStart = range ? start : d.mixerStart;
+    mixerEnd = range ? end : d.mixerEnd;
+    listenAddress = str("ListenAddress", d.listenAddress);
+    showLock = flag("ShowLock", d.showLock);
+    showLockAllow = str("ShowLockAllow", d.showLockAllow, kMaxPath);
     editTop = num("EditTop", d.editTop);
     editLeft = num("EditLeft", d.editLeft);
 
@@ -168,17 +189,18 @@ void AppSettings::load(const IniFile& ini) {
     const QString R = QStringLiteral("RecentFiles");
     const int count = ini.readInteger(R, QStringLiteral("Count"), 0);
     for (int i = 0; i < count && i < 1000; ++i) {
-        const QString item = ini.readString(R, QStringLiteral("Item%1").arg(i), QString());
+        const QString item = bounded(R, QStringLiteral("Item%1").arg(i), QString(), kMaxPath);
         if (!item.isEmpty())
             recentFiles << item;
     }
 
     dmxUsb = ini.readBool(QStringLiteral("DMX"), QStringLiteral("USB"), d.dmxUsb);
-    artPort = ini.readString(QStringLiteral("DMX"), QStringLiteral("ArtPort"), d.artPort);
+    artPort = bounded(QStringLiteral("DMX"), QStringLiteral("ArtPort"), d.artPort, kMaxName);
 
     speakerNames.clear();
     for (int i = 0; ini.valueExists(QStringLiteral("Speakers"), QString::number(i)); ++i)
-        speakerNames << ini.readString(QStringLiteral("Speakers"), QString::number(i), QString());
+        speakerNames << bounded(QStringLiteral("Speakers"), QString::number(i), QString(),
+                                kMaxName);
 }
 
 void AppSettings::saveAtShutdown(IniFile& ini, bool windowNormal) const {
@@ -220,6 +242,7 @@ void AppSettings::saveAtShutdown(IniFile& ini, bool windowNormal) const {
     flag("SyncUDP", syncUdp);
     num("Runmode", runMode);
     num("MasterLevel", masterLevel);
+    flag("ShowLock", showLock);
     num("EditTop", editTop);
     num("EditLeft", editLeft);
     WriteFont(ini, S, font);
@@ -238,13 +261,7 @@ void AppSettings::saveAtShutdown(IniFile& ini, bool windowNormal) const {
 }
 
 QString defaultSettingsPath() {
-    const QString programDir = QCoreApplication::applicationDirPath();
-    const QFileInfo dirInfo(programDir);
-    if (dirInfo.isDir() && dirInfo.isWritable())
-        return QDir(programDir).filePath(QStringLiteral("tessaly.ini"));
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QDir().mkpath(config);
-    return QDir(config).filePath(QStringLiteral("tessaly.ini"));
+    return settingsFile(QStringLiteral("tessaly.ini"));
 }
 
 } // namespace tessaly

@@ -81,6 +81,11 @@ struct AppSettings {
     int mixerPort = 10023;
     QString mixerIp = QStringLiteral("127.0.0.1");
     int mixerStart = 0, mixerEnd = 0;
+    // The address every listening port is bound to; empty: every interface.
+    QString listenAddress;
+    // "Show lock": only the peers of the allow list may connect.
+    bool showLock = false;
+    QString showLockAllow = QStringLiteral("127.0.0.1");
     int editTop = -1, editLeft = -1; // -1: main window top/left + 100
     FontSpec font;
 
@@ -94,9 +99,9 @@ struct AppSettings {
     // Section "Speakers": the device list at the last shutdown.
     QStringList speakerNames;
 
-    // Reads every key; unreadable values and numbers outside their sane
-    // range take their defaults, and the window placement is fitted to the
-    // screens there are.
+    // Reads every key; unreadable values, numbers outside their sane range
+    // and texts beyond their sane length take their defaults, and the window
+    // placement is fitted to the screens there are.
     void load(const IniFile& ini);
     // A window size beyond all the screens together, or a window whose title
     // bar is on none of them, takes the design placement; the cue edit

@@ -28,6 +28,8 @@ CommandLine parseCommandLine(const QStringList& args) {
             cl.batch = true;
         else if (a == QLatin1String("--version") || a == QLatin1String("-v"))
             cl.version = true;
+        else if (a == QLatin1String("--help") || a == QLatin1String("-h"))
+            cl.help = true;
         else if (a.startsWith(QLatin1String("--")))
             cl.error = QStringLiteral("unknown option %1").arg(a);
         else if (cl.cueFile.isEmpty())
@@ -37,6 +39,11 @@ CommandLine parseCommandLine(const QStringList& args) {
         !cl.audio.startsWith(QLatin1String("wav:")))
         cl.error = QStringLiteral("--audio takes null or wav:FILE.wav[,CHANNELS]");
     return cl;
+}
+
+QString commandLineUsage() {
+    return QStringLiteral("usage: tessaly [--settings FILE] [--audio null|wav:FILE.wav[,CHANNELS]] "
+                          "[--batch] [--version] [--help] [CUEFILE]");
 }
 
 QString resolveCueArgument(const QString& argument, const QString& programFolder) {

@@ -1,5 +1,6 @@
 #pragma once
-// tessaly [--settings FILE] [--audio null|wav:FILE.wav[,CHANNELS]] [--batch] [--version] [CUEFILE]
+// tessaly [--settings FILE] [--audio null|wav:FILE.wav[,CHANNELS]] [--batch] [--version]
+//         [--help] [CUEFILE]
 #include <QString>
 #include <QStringList>
 
@@ -10,11 +11,14 @@ struct CommandLine {
     QString audio; // empty: the machine's devices
     bool batch = false;
     bool version = false;
+    bool help = false;
     QString cueFile;
     QString error; // set when the arguments cannot be understood
 };
 
 CommandLine parseCommandLine(const QStringList& arguments);
+// The usage line printed by --help and after a wrong argument.
+QString commandLineUsage();
 
 // The cue file named on the command line, as a path: absolute paths are used
 // as they are; a relative one is taken from the current folder when it exists

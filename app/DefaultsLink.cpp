@@ -73,6 +73,20 @@ editor::DefaultsValues DefaultsLink::current() {
     return v;
 }
 
+bool DefaultsLink::mixerConnected() {
+    RemoteSubsystem* remote = window_.remote();
+    if (!remote)
+        return false;
+    // The endpoints come up after this link is made: their changes are
+    // followed from the dialog's first filling on.
+    if (!mixerWatched_) {
+        mixerWatched_ = true;
+        connect(&remote->udp(), &remote::UdpEndpoints::mixerConnectedChanged, dialog_,
+                &editor::DefaultsDialog::setMixerConnected);
+    }
+    return remote->udp().mixerConnected();
+}
+
 lighting::DmxOutput* DefaultsLink::dmxOutput() const {
     LightingSubsystem* l = window_.subsystem<LightingSubsystem>();
     return l ? l->dmx() : nullptr;
@@ -217,6 +231,31 @@ bool DefaultsLink::setDeviceOfAllCues(int device, QString* error) {
         return false;
     window_.ReadCues();
     return true;
+}
+
+editor::DefaultsHost::BulkChange DefaultsLink::deviceChange(int device) {
+    show::Show& s = window_.currentShow();
+    BulkChange change;
+    if (!s.file().isOpen())
+        return change;
+    change.cues = s.table().rowCount();
+    for (int row = 0; row < change.cues; ++row)
+        change.changing += s.table().cell(show::Col::Device, row) != QString::number(device);
+    return change;
+}
+
+editor::DefaultsHost::BulkChange DefaultsLink::speakersChange() {
+    show::Show& s = window_.currentShow();
+    BulkChange change;
+    if (!s.file().isOpen() || s.table().rowCount() < 1)
+        return change;
+    change.cues = s.table().rowCount();
+    const int row = std::clamp(window_.selectedRow(), 0, change.cues - 1);
+    change.line = row + 1;
+    const int value = IntOf(s.table().cell(show::Col::Speakers, row));
+    for (int r = 0; r < change.cues; ++r)
+        change.changing += IntOf(s.table().cell(show::Col::Speakers, r)) != value;
+    return change;
 }
 
 bool DefaultsLink::setSpeakersOfAllCues(int* speakers, QString* error) {

@@ -36,6 +36,9 @@ public:
     bool restartNetwork(const editor::DefaultsValues& values) override;
     bool setDeviceOfAllCues(int device, QString* error) override;
     bool setSpeakersOfAllCues(int* speakers, QString* error) override;
+    BulkChange deviceChange(int device) override;
+    BulkChange speakersChange() override;
+    bool mixerConnected() override;
     bool hasDmxOutput() override;
     bool chooseUsbDmx(QString* description) override;
     bool chooseArtNet() override;
@@ -50,6 +53,7 @@ private:
     AppSettings& settings_;
     QString settingsPath_;
     editor::DefaultsDialog* dialog_ = nullptr;
+    bool mixerWatched_ = false;
 };
 
 } // namespace tessaly

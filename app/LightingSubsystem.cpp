@@ -25,18 +25,25 @@ LightingSubsystem::~LightingSubsystem() {
 void LightingSubsystem::start(StartContext& c) {
     const AppSettings& s = c.settings;
     QString devicePath;
+    lighting::DmxOutput::Ports ports;
     listenPort_ = lighting::LightingController::kPort;
     if (!c.settingsPath.isEmpty()) {
         const IniFile ini(c.settingsPath);
+        const QString dmx = QStringLiteral("DMX");
         // A serial device to use instead of the FTDI interfaces found.
-        devicePath = ini.readString(QStringLiteral("DMX"), QStringLiteral("DmxPort"), QString());
+        devicePath = ini.readString(dmx, QStringLiteral("DmxPort"), QString());
+        // Move Art-Net off its port for tests run side by side (0: a free one).
+        ports.artNetBind = static_cast<quint16>(
+            ini.readInteger(dmx, QStringLiteral("ArtNetBind"), ports.artNetBind));
+        ports.artNetDest = static_cast<quint16>(
+            ini.readInteger(dmx, QStringLiteral("ArtNetDest"), ports.artNetDest));
         // Moves the lighting controller server for tests run side by side;
         // LightPort 5085 still decides whether it starts.
         listenPort_ = ini.readInteger(QStringLiteral("Settings"), QStringLiteral("LightServerPort"),
                                       listenPort_);
     }
     lightPort_ = s.lightPort;
-    dmx_ = std::make_unique<lighting::DmxOutput>();
+    dmx_ = std::make_unique<lighting::DmxOutput>(ports);
     dmx_->start(s.dmxUsb, s.artPort, devicePath);
     if (logLevel() > 0 && dmx_->isOpen())
         Log(QStringLiteral("DMX output: ") +
@@ -67,9 +74,13 @@ void LightingSubsystem::attach(QWidget* window, QBoxLayout* indicators, RemoteSu
                 if (indicator_)
                     indicator_->setVisible(connected);
             });
-    if (remote)
+    if (remote) {
         controller_->setCommandRunner(
             [remote](const QString& command) { remote->interpreter().runCommand(command); });
+        controller_->setNoticeSink([remote](const QString& title, const QString& text) {
+            remote->showNotice(title, text);
+        });
+    }
     if (services_.player) {
         playback::Links& links = services_.player->links();
         links.dmx = dmx_.get();

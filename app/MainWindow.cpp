@@ -46,8 +46,10 @@
 #include "app/RemoteNotice.h"
 #include "app/RemoteSubsystem.h"
 #include "app/Scale.h"
+#include "app/ShowLock.h"
 #include "app/ShowStatus.h"
 #include "app/ShowTimer.h"
+#include "app/SyncSubsystem.h"
 #include "app/TransportBar.h"
 #include "app/VideoSubsystem.h"
 #include "core/IniFile.h"
@@ -58,6 +60,7 @@
 #include "playback/Player.h"
 #include "playback/Playlist.h"
 #include "playback/Transport.h"
+#include "remote/CommandInterpreter.h"
 
 namespace tessaly {
 namespace {
@@ -176,6 +179,9 @@ void MainWindow::create() {
 
     // 11. Caption, recent files.
     setWindowTitle(kCaptionPrefix + QStringLiteral("Please Open your Cue file"));
+    // Every port the subsystems open listens where the settings say and lets
+    // in whom the show lock allows.
+    ShowLock::applySettings(settings_);
     buildMenus();
     // The "Cue List " group's commands, the edit dialog and dropped files.
     cueListEditing_ = std::make_unique<CueListEditing>(*this, settings_, settingsPath_);
@@ -211,7 +217,7 @@ void MainWindow::create() {
     layout->insertWidget(layout->indexOf(transport_), showStatus_);
     // The remote endpoints' indicator, "OSC" mark, menu items and messages;
     // what a remote sent that could not be done shows beside the master volume.
-    auto* remoteNotice = new RemoteNotice(central);
+    auto* remoteNotice = notice_ = new RemoteNotice(central);
     top->insertWidget(top->indexOf(mVolLabel_) + 1, remoteNotice, 20);
     // The running show's own notices (a playlist entry passed over) show there too.
     if (playerView_)
@@ -221,6 +227,17 @@ void MainWindow::create() {
     for (auto& sub : subsystems_)
         if (auto* r = dynamic_cast<RemoteSubsystem*>(sub.get()))
             (remote_ = r)->attach(this, top, playerView_.get(), remoteNotice);
+    // Remote commands wait until the show is read and its first cue armed
+    // (the first activation); one taken earlier would be undone by that arming.
+    if (remote_)
+        remote_->interpreter().holdCommands();
+    // Notices of the links (a video player's error, a player gone silent)
+    // go the same way as the remote's: the notice line, and standard error
+    // in batch mode.
+    if (playerView_ && remote_)
+        playerView_->onNotice = [r = remote_](const QString& title, const QString& text) {
+            r->showNotice(title, text);
+        };
     for (auto& sub : subsystems_)
         if (auto* v = dynamic_cast<VideoSubsystem*>(sub.get()); v && playerView_) {
             (video_ = v)->attach(*playerView_, remote_ ? &remote_->host() : nullptr, this);
@@ -271,6 +288,8 @@ void MainWindow::buildMenus() {
     autoOpenAction_->setCheckable(true);
     autoOpenAction_->setChecked(settings_.autoOpen);
     connect(autoOpenAction_, &QAction::toggled, this, [this](bool on) { settings_.autoOpen = on; });
+    showLock_ = new ShowLock(settings_, this);
+    showLock_->addTo(options);
 
     QMenu* master = options->addMenu(QStringLiteral("Set Master Volume"));
     auto* masterGroup = new QActionGroup(this);
@@ -613,6 +632,18 @@ void MainWindow::writeLastCueFile() {
 }
 
 void MainWindow::openCurrentCueFile() {
+    // Remote commands wait while another show is read and its first cue armed.
+    remote::CommandInterpreter* interpreter = remote_ ? &remote_->interpreter() : nullptr;
+    const bool hold = interpreter && !interpreter->holding();
+    if (hold)
+        interpreter->holdCommands();
+    struct Release {
+        remote::CommandInterpreter* interpreter;
+        ~Release() {
+            if (interpreter)
+                interpreter->releaseCommands();
+        }
+    } release{hold ? interpreter : nullptr};
     cueGroup_->setEnabled(false);
     ReadCues();
     if (!show_.loadFinished() || show_.path().isEmpty())
@@ -623,6 +654,8 @@ void MainWindow::openCurrentCueFile() {
     addRecentFile(show_.path());
     if (show_.table().rowCount() > 0)
         selectRow(0);
+    if (auto* sync = subsystem<SyncSubsystem>())
+        sync->showOpened();
 }
 
 void MainWindow::openCueFile(const QString& path) {
@@ -713,10 +746,15 @@ void MainWindow::activation() {
             writeLastCueFile();
             addRecentFile(show_.path());
             selectRow(0);
+            if (auto* sync = subsystem<SyncSubsystem>())
+                sync->showOpened();
         }
     }
-    if (first)
+    if (first) {
+        if (remote_)
+            remote_->interpreter().releaseCommands();
         emit firstActivationDone();
+    }
 }
 
 void MainWindow::OpenCueFileClick() {

@@ -38,7 +38,9 @@ class OperatorKeys;
 class OptionsMenu;
 class PlayRequests;
 class PositionLink;
+class RemoteNotice;
 class RemoteSubsystem;
+class ShowLock;
 class VideoSubsystem;
 class RecentFilesMenu;
 class RunModes;
@@ -103,6 +105,9 @@ public:
     FileToolsMenu* fileTools() const { return fileTools_; }
     // The remote endpoints (null when they were not brought up).
     RemoteSubsystem* remote() const { return remote_; }
+    // The self-clearing notice beside the master volume: what arrives from
+    // outside the console (remotes, players, the log) is told there.
+    RemoteNotice* notice() const { return notice_; }
     // The subsystem of that kind, or null.
     template <typename T> T* subsystem() const {
         for (const auto& sub : subsystems_)
@@ -214,7 +219,9 @@ private:
     DefaultsLink* defaults_ = nullptr;
     OptionsMenu* optionsMenu_ = nullptr;
     RemoteSubsystem* remote_ = nullptr; // the remote endpoints, among subsystems_
-    VideoSubsystem* video_ = nullptr;   // the video players, among subsystems_
+    ShowLock* showLock_ = nullptr;      // "Show lock" and "Connections"
+    RemoteNotice* notice_ = nullptr;
+    VideoSubsystem* video_ = nullptr; // the video players, among subsystems_
     void createOperatorControls();
     void buildOperatorMenus(QAction* newFile, QMenu* recent, QAction* quickCheck,
                             QAction* slowCheck);

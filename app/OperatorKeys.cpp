@@ -101,16 +101,20 @@ void OperatorKeys::run(const KeyMapping& m) {
     case KeyAction::Swallow:
         return;
     case KeyAction::SelectPrevious:
-        if (window_.selectedRow() > 0)
+        if (window_.selectedRow() > 0) {
             window_.selectRow(window_.selectedRow() - 1);
+            tellSecondary();
+        }
         return;
     case KeyAction::NumPadClear:
         numPad_.clear();
         return;
     case KeyAction::NumPadDigit: {
         const int row = numPad_.digit(m.argument, table.rowCount());
-        if (row >= 0)
+        if (row >= 0) {
             window_.selectRow(row);
+            tellSecondary();
+        }
         return;
     }
     case KeyAction::LevelUp:
@@ -150,12 +154,22 @@ void OperatorKeys::run(const KeyMapping& m) {
             p->PlayFkey(m.argument);
         break;
     case KeyAction::SelectNext:
-        if (window_.selectedRow() < table.lastRow())
+        if (window_.selectedRow() < table.lastRow()) {
             p->BumpRow(true);
+            tellSecondary();
+        }
         break;
     default:
         break;
     }
+}
+
+// Play-button sync: a secondary follows the selection the keys moved, so that
+// its next GO plays the same line.
+void OperatorKeys::tellSecondary() {
+    playback::Player* p = window_.services().player.get();
+    if (p && p->links().syncSend && window_.selectedRow() >= 0)
+        p->links().syncSend(QStringLiteral("goto ") + QString::number(window_.selectedRow() + 1));
 }
 
 // Alt+Up / Alt+Down: the left level by 5 while there is room; the right one

@@ -38,6 +38,7 @@ private:
     void play(bool enterKey);
     void run(const KeyMapping& m);
     void stepLevels(bool up);
+    void tellSecondary();
 
     MainWindow& window_;
     std::function<void()> toggleTimerDir_;

@@ -4,20 +4,20 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QUrl>
 #include <QWidget>
 
 #include "app/AboutBox.h"
 #include "app/AppSettings.h"
+#include "app/ManualWindow.h"
 #include "app/Styles.h"
 #include "core/IniFile.h"
 #include "core/Log.h"
+#include "core/ProgramFiles.h"
 #include "core/Prompter.h"
 
 namespace tessaly {
@@ -45,6 +45,8 @@ OptionsMenu::OptionsMenu(AppSettings& settings, QString settingsPath, QWidget* w
     });
     setKeepAlive(settings_.keepAlive);
 }
+
+OptionsMenu::~OptionsMenu() = default;
 
 void OptionsMenu::buildPlayKeyMenus(QMenu* options) {
     playKeyMenu_ = options->addMenu(QStringLiteral("Set \"Play\" key"));
@@ -229,30 +231,21 @@ void OptionsMenu::buildHelp(QMenu* help) {
     help->addAction(QStringLiteral("About"), this, &OptionsMenu::showAbout);
 }
 
-QString OptionsMenu::manualPath(const QString& programFolder) {
-    const QDir program(programFolder);
-    // Beside the program (the build puts it there), or where an installed
-    // program keeps its documents.
-    for (const QString& candidate :
-         {program.filePath(QStringLiteral("README.md")),
-          program.filePath(QStringLiteral("../share/doc/tessaly/README.md")),
-          program.filePath(QStringLiteral("../README.md"))})
-        if (QFileInfo(candidate).isFile())
-            return QFileInfo(candidate).absoluteFilePath();
-    return {};
-}
-
 void OptionsMenu::openManual() {
-    const QString manual = manualPath(QCoreApplication::applicationDirPath());
-    if (!manual.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
-        return;
-    tell(QStringLiteral("Manual"),
-         manual.isEmpty()
-             ? QStringLiteral("The manual (README.md) could not be found beside the program.")
-             : QStringLiteral("The manual could not be opened: no program to show it is "
-                              "installed. It is here:\n") +
-                   manual,
-         MsgKind::Information);
+    if (!manual_) {
+        auto manual = std::make_unique<ManualWindow>();
+        if (!manual->load(ManualWindow::guidePath())) {
+            tell(QStringLiteral("Manual"),
+                 QStringLiteral("The user guide could not be found. It belongs in:\n") +
+                     QDir(dataFolder()).filePath(QStringLiteral("guide/guide.md")),
+                 MsgKind::Information);
+            return;
+        }
+        manual_ = std::move(manual);
+    }
+    manual_->show();
+    manual_->raise();
+    manual_->activateWindow();
 }
 
 void OptionsMenu::showAbout() {

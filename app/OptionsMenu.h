@@ -3,6 +3,7 @@
 // button caption, the stored switches, the window style, the keep-alive
 // timer, the video port choices, the sound tool, the manual and About.
 #include <functional>
+#include <memory>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -15,11 +16,13 @@ namespace tessaly {
 
 struct AppSettings;
 class IniFile;
+class ManualWindow;
 
 class OptionsMenu : public QObject {
     Q_OBJECT
 public:
     OptionsMenu(AppSettings& settings, QString settingsPath, QWidget* window);
+    ~OptionsMenu() override;
 
     // Called after the Play-key or caption choice changed.
     std::function<void()> playCaptionChanged;
@@ -46,11 +49,11 @@ public:
     void chooseMainVideo(int port); // 0: "Windows"
     void chooseSecondVideo(bool network);
     void openSoundTool();
+    // Help > Manual: the user guide in a window of the program's own.
     void openManual();
+    ManualWindow* manualWindow() const { return manual_.get(); }
     // The sound settings tool of this machine; empty when none is installed.
     static QString soundTool();
-    // The manual for a program in `programFolder`; empty when it is not there.
-    static QString manualPath(const QString& programFolder);
     void showAbout();
 
 private:
@@ -65,6 +68,8 @@ private:
     QTimer keepAlive_;
     QAction* keepAliveAction_ = nullptr;
     QString secondVideoChoice_;
+    // A window of its own (not above the main window), closed with it.
+    std::unique_ptr<ManualWindow> manual_;
 };
 
 } // namespace tessaly

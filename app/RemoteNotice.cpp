@@ -24,7 +24,8 @@ RemoteNotice::RemoteNotice(QWidget* parent) : QLabel(parent) {
 }
 
 void RemoteNotice::showNotice(const QString& title, const QString& text) {
-    const QString line = title + QStringLiteral(": ") + text.simplified();
+    const QString line =
+        title.isEmpty() ? text.simplified() : title + QStringLiteral(": ") + text.simplified();
     repeats_ = line == last_ ? repeats_ + 1 : 1;
     last_ = line;
     const QString shown = repeats_ > 1 ? line + QStringLiteral("  (") + QString::number(repeats_) +

@@ -1,7 +1,9 @@
 #pragma once
-// A notice in the main window for what a remote sent that could not be
-// done ("Remote message error", "Remote position error"). Remote input comes
-// from outside, so it never takes the keyboard or waits for an answer: the
+// A notice in the main window for what arrives from the network: what a
+// remote sent that could not be done ("Remote message error", "Remote
+// position error"), what a video player or the lighting controller reports,
+// and their coming and going. It comes from outside, so it never takes the
+// keyboard or waits for an answer: the
 // notice shows the title and text in one line, and clears itself after a
 // few seconds; the same notice again shows a count and starts over.
 #include <QLabel>

@@ -5,7 +5,6 @@
 #include <QActionGroup>
 #include <QBoxLayout>
 #include <QCoreApplication>
-#include <QDir>
 #include <QHostAddress>
 #include <QLabel>
 #include <QMainWindow>
@@ -22,6 +21,8 @@
 #include "app/Services.h"
 #include "core/IniFile.h"
 #include "core/Log.h"
+#include "core/PeerGate.h"
+#include "core/ProgramFiles.h"
 #include "core/Prompter.h"
 #include "core/Wait.h"
 #include "playback/Player.h"
@@ -77,13 +78,8 @@ void RemoteSubsystem::start(StartContext& c) {
     interpreter_ = std::make_unique<remote::CommandInterpreter>(*host_, *replies_);
     interpreter_->setReplyTarget(s.x32Host, s.x32Port);
     batch_ = c.commandLine.batch;
-    interpreter_->setNoticeSink([this](const QString& title, const QString& text) {
-        if (notice_)
-            notice_->showNotice(title, text);
-        if (batch_)
-            std::fprintf(stderr, "Notice: %s: %s\n", qPrintable(title),
-                         qPrintable(text.simplified()));
-    });
+    interpreter_->setNoticeSink(
+        [this](const QString& title, const QString& text) { showNotice(title, text); });
     program_ = std::make_unique<remote::WebRemoteProgram>(
         remote::WebRemoteProgram::defaultProgramPath(), remote::WebRemoteProgram::defaultPidFile());
 
@@ -214,8 +210,18 @@ void RemoteSubsystem::EnableWebRemote1Click(bool checked) {
     if (webRemoteAction_)
         webRemoteAction_->setChecked(checked);
     if (checked) {
+        // The page is served where the show listens, and, while the show
+        // lock is on, only to the allowed peers.
+        QStringList arguments;
+        const PeerGate& gate = PeerGate::instance();
+        if (!gate.listenAddress().isEmpty())
+            arguments << QStringLiteral("--listen") << gate.listenAddress();
+        if (gate.locked())
+            arguments << QStringLiteral("--allow")
+                      << (gate.allowed().isEmpty() ? QStringLiteral("-") // nobody
+                                                   : gate.allowed().join(QLatin1Char(',')));
         QString error;
-        if (!program_->start(&error)) {
+        if (!program_->start(&error, arguments)) {
             if (logLevel() > 0)
                 Log(QStringLiteral("VXPremote not started: ") + error);
             // The WebSocket server still serves other clients; the operator
@@ -237,6 +243,15 @@ void RemoteSubsystem::EnableWebRemote1Click(bool checked) {
     Wait(100);
 }
 
+void RemoteSubsystem::showNotice(const QString& title, const QString& text) {
+    if (notice_)
+        notice_->showNotice(title, text);
+    if (batch_) {
+        std::fprintf(stderr, "Notice: %s: %s\n", qPrintable(title), qPrintable(text.simplified()));
+        std::fflush(stderr);
+    }
+}
+
 void RemoteSubsystem::disableWebRemote() {
     if (webRemoteAction_ && webRemoteAction_->isChecked())
         EnableWebRemote1Click(false);
@@ -248,7 +263,7 @@ void RemoteSubsystem::SendStreamDeck() {
     const int row = services_.player->state().selectedRow;
     if (!show_->table().isRow(row))
         return;
-    remote::SendStreamDeck(QCoreApplication::applicationDirPath(), settings_->streamDeck, row,
+    remote::SendStreamDeck(settingsFolder(), settings_->streamDeck, row,
                            show_->table().cueCall(row));
 }
 
@@ -264,8 +279,7 @@ void RemoteSubsystem::showOscMark() {
 }
 
 QString RemoteSubsystem::indicatorHint() const {
-    const IniFile ini(
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("VXPremote.ini")));
+    const IniFile ini(settingsFile(QStringLiteral("VXPremote.ini")));
     return firstLocalAddress() + QLatin1Char(':') +
            QString::number(
                ini.readInteger(QStringLiteral("Settings"), QStringLiteral("Port"), 8880));

@@ -52,6 +52,10 @@ public:
     void attach(QMainWindow* window, QBoxLayout* indicators, MainPlayerView* view,
                 RemoteNotice* notice = nullptr);
 
+    // A notice of what arrived from the network: the window's notice line,
+    // and in batch mode standard error ("Notice: title: text").
+    void showNotice(const QString& title, const QString& text);
+
     // "Enable Web Remote" (checked: start; unchecked: end).
     void EnableWebRemote1Click(bool checked);
     // Reading a cue file ends the web remote when it is on.

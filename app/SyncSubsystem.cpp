@@ -23,6 +23,7 @@
 #include "remote/sync/OutsideCommand.h"
 #include "remote/sync/SyncLink.h"
 #include "remote/UdpEndpoints.h"
+#include "show/Show.h"
 
 namespace tessaly {
 
@@ -45,14 +46,20 @@ quint16 SyncSubsystem::port() const {
 
 void SyncSubsystem::start(StartContext& c) {
     settings_ = &c.settings;
+    show_ = &c.show;
     settingsPath_ = c.settingsPath;
     batch_ = c.commandLine.batch;
     link_ = std::make_unique<remote::SyncLink>();
     connect(link_.get(), &remote::SyncLink::statusChanged, this, &SyncSubsystem::setStatus);
-    connect(link_.get(), &remote::SyncLink::lineReceived, this, [this](const QString& line) {
-        if (logLevel() > 0)
-            Log(QStringLiteral("Sync In ") + line);
-        remote_.interpreter().runCommand(line);
+    connect(link_.get(), &remote::SyncLink::lineReceived, this, &SyncSubsystem::received);
+    // Each secondary that (re)joins is told the line the main stands on, so
+    // that its next GO plays the same cue.
+    link_->setGreeting([this] {
+        const playback::Player* p = services_.player.get();
+        if (!settings_ || !settings_->sendPlay || settings_->getPlay || !p || !show_ ||
+            !show_->table().isRow(p->state().selectedRow))
+            return QString();
+        return QStringLiteral("goto ") + QString::number(p->state().selectedRow + 1);
     });
     connect(link_.get(), &remote::SyncLink::dataSent, this, [] {
         if (logLevel() > 0)
@@ -108,7 +115,7 @@ void SyncSubsystem::windowReady(QMainWindow* window, QBoxLayout* indicators) {
     status_->setMinimumWidth(70);
     if (indicators)
         indicators->addWidget(status_);
-    setStatus(link_->connected());
+    setStatus(link_->up());
     showStatus(false);
     // The panel reports the TCP link; UDP has no connection to report.
     if ((settings_->sendPlay || settings_->getPlay) && !settings_->syncUdp)
@@ -154,11 +161,31 @@ void SyncSubsystem::checkMenu() {
     menu_->menuAction()->setChecked(item != DontSend);
 }
 
+namespace {
+// "stop n": the Stop of line n. Sent and understood only between programs
+// that speak the sync protocol (to any other receiver "stop" is Stop All).
+int stopOfLine(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    bool ok = false;
+    const int line =
+        parts.size() == 2 && parts[0] == QLatin1String("stop") ? parts[1].toInt(&ok) : 0;
+    return ok && line > 0 ? line : 0;
+}
+} // namespace
+
 void SyncSubsystem::send(const QString& text) {
     if (!settings_ || !settings_->sendPlay || settings_->getPlay || closing_ ||
         remote::OutsideCommand::active())
         return;
+    const bool oneLine = stopOfLine(text) > 0;
     if (settings_->syncUdp) {
+        // Over UDP nothing tells whether the secondary knows "stop n".
+        if (oneLine) {
+            if (logLevel() > 0)
+                Log(QStringLiteral("Sync: ") + text +
+                    QStringLiteral(" not sent (by UDP a secondary would stop everything)"));
+            return;
+        }
         remote_.udp().SendOSCMessage(kSyncAddress, text, settings_->oscHost, settings_->oscSend);
         return;
     }
@@ -166,8 +193,29 @@ void SyncSubsystem::send(const QString& text) {
     if (link_ && link_->connected()) {
         if (logLevel() > 0)
             Log(QStringLiteral("Sync ") + text);
-        link_->sendLine(text);
+        link_->sendLine(text,
+                        oneLine ? remote::SyncLink::To::SyncPeers : remote::SyncLink::To::Everyone);
     }
+}
+
+void SyncSubsystem::received(const QString& line) {
+    if (logLevel() > 0)
+        Log(QStringLiteral("Sync In ") + line);
+    if (const int stopLine = stopOfLine(line.trimmed().toLower())) {
+        // The main's operator stopped that line alone: the same here.
+        playback::Player* p = services_.player.get();
+        if (p && show_ && show_->table().isRow(stopLine - 1)) {
+            const remote::OutsideCommand outside;
+            p->StopPlay(stopLine - 1);
+        }
+        return;
+    }
+    remote_.interpreter().runCommand(line);
+}
+
+void SyncSubsystem::showOpened() {
+    if (link_ && settings_ && settings_->getPlay && !settings_->syncUdp)
+        link_->askForLine();
 }
 
 void SyncSubsystem::SaveSync() {

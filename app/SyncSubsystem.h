@@ -1,8 +1,10 @@
 #pragma once
 // Play-button sync: the "Play Button Sync" menu, the "syncstatus" panel, and
-// the operator's GO, Stop and cue-list clicks sent on as "play", "stop" and
-// "goto n" to a secondary (OSC "/vxsound" over UDP, or lines over TCP); a
-// secondary hands what it receives to the remote command interpreter.
+// the operator's GO, Stop All, Stop of the selected line and moves of the
+// selection (clicks, arrow keys) sent on as "play", "stop", "stop n" and
+// "goto n" to the secondaries (OSC "/vxsound" over UDP, or lines over TCP); a
+// secondary hands what it receives to the remote command interpreter, and
+// stops the one line of a "stop n" itself.
 #include <memory>
 #include <QObject>
 #include <QPointer>
@@ -33,8 +35,13 @@ public:
     void close() override;
 
     // The player's sync hook: sends `text` when this computer is the main
-    // and the operator at this console did it.
+    // and the operator at this console did it. "stop n" (the Stop of one
+    // line) goes only to secondaries that know it: to others "stop" is Stop
+    // All, so they are sent nothing.
     void send(const QString& text);
+    // This computer's show was opened: a secondary asks its main for the
+    // main's line.
+    void showOpened();
 
     // The menu items.
     void NodontClick();
@@ -51,11 +58,13 @@ private:
     void setStatus(bool up);
     void checkMenu();
     void startListening();
+    void received(const QString& line);
     quint16 port() const;
 
     Services& services_;
     RemoteSubsystem& remote_;
     AppSettings* settings_ = nullptr;
+    show::Show* show_ = nullptr;
     QString settingsPath_;
     bool batch_ = false;
     std::unique_ptr<remote::SyncLink> link_;

@@ -11,6 +11,7 @@
 
 #include "app/AppSettings.h"
 #include "app/Services.h"
+#include "core/Helpers.h"
 #include "core/IniFile.h"
 #include "core/Log.h"
 #include "core/PlayerScreens.h"
@@ -18,6 +19,7 @@
 #include "core/Wait.h"
 #include "playback/Player.h"
 #include "remote/PlayerRemoteHost.h"
+#include "show/CueColumns.h"
 #include "show/Show.h"
 #include "video/PlayerProgram.h"
 #include "video/PlayerServers.h"
@@ -50,6 +52,10 @@ void VideoSubsystem::start(StartContext& c) {
         const IniFile ini(c.settingsPath);
         findPlayerMs_ = ini.readInteger(QStringLiteral("Settings"),
                                         QStringLiteral("VideoPlayerWaitMs"), findPlayerMs_);
+        // Every video port listens from the start, show or no show, for
+        // players that connect before a show with video is opened.
+        portsAlways_ = ini.readBool(QStringLiteral("Settings"), QStringLiteral("VideoPortsAlways"),
+                                    portsAlways_);
         // The player program to start: lumenview beside this program unless
         // another is named; "NONE" when the players are started by hand.
         playerProgram_ =
@@ -181,48 +187,89 @@ void VideoSubsystem::watchScreens() {
 }
 
 void VideoSubsystem::deferredStart() {
-    bool localOk = true;
-    if (mainNet_) {
-        localOk = servers_->listen(video::MainSlot, static_cast<quint16>(netPort_)) && localOk;
-        if (logLevel() > 0)
-            Log(QStringLiteral("Main Waiting for clients..."));
+    // The ports open once a show needs them (or at once when the settings
+    // ask for players to connect beforehand): a show without video has no
+    // video port for anyone on the network to talk to.
+    started_ = true;
+    listenFor(portsAlways_ ? kAllSlots : (show_ ? slotsNeeded(show_->table()) : 0));
+}
+
+unsigned VideoSubsystem::slotsNeeded(const show::CueTable& table) const {
+    unsigned wanted = 0;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        const QString type = table.cell(show::Col::CueType, row).trimmed();
+        if (type == QLatin1String("4") && mainNet_)
+            wanted |= 1u << video::MainSlot;
+        else if (type == QLatin1String("5") && secondNet_)
+            wanted |= 1u << video::SecondarySlot;
+        else if (type == QLatin1String("8"))
+            for (int n = 1; n <= 4; ++n)
+                if (IntOf(table.cell(show::Col::NetVideoPorts, row)) & (1 << (n - 1)))
+                    wanted |= 1u << video::networkSlot(n);
     }
-    if (secondNet_) {
-        // NetPort 0 (tests run side by side): each server on a free port.
-        const int second = netPort_ == 0 ? 0 : netPort_ + 1;
-        localOk = servers_->listen(video::SecondarySlot, static_cast<quint16>(second)) && localOk;
-        if (logLevel() > 0)
-            Log(QStringLiteral("Secondary Waiting for clients..."));
+    return wanted;
+}
+
+void VideoSubsystem::listenFor(unsigned wanted) {
+    if (portsAlways_)
+        wanted = kAllSlots;
+    bool localOk = true;
+    bool remoteOk = true;
+    for (int slot = 0; slot < video::SlotCount; ++slot) {
+        const bool want = wanted & (1u << slot);
+        if (!want) {
+            // No longer needed: no new connections (a player there stays).
+            if (servers_->isListening(slot)) {
+                servers_->stopListening(slot);
+                if (logLevel() > 0)
+                    Log(QStringLiteral("Video port ") + QString::number(servers_->port(slot)) +
+                        QStringLiteral(" closed: the show has no cue for the ") +
+                        video::slotName(slot));
+            }
+            continue;
+        }
+        if (servers_->isListening(slot))
+            continue;
+        // Port 0 (tests run side by side): each server on a free port.
+        int port = 0;
+        if (slot == video::MainSlot && netPort_ != 0)
+            port = netPort_;
+        else if (slot == video::SecondarySlot && netPort_ != 0)
+            port = netPort_ + 1;
+        else if (slot >= video::NetSlot1 && netVideo_ != 0)
+            port = netVideo_ + slot - video::NetSlot1;
+        QString error;
+        if (!servers_->listen(slot, static_cast<quint16>(port), &error)) {
+            Log(QStringLiteral("Video port ") + QString::number(port) +
+                QStringLiteral(" for the ") + video::slotName(slot) +
+                QStringLiteral(" not available: ") + error);
+            (slot < video::NetSlot1 ? localOk : remoteOk) = false;
+            continue;
+        }
+        if (logLevel() > 0) {
+            if (slot == video::MainSlot)
+                Log(QStringLiteral("Main Waiting for clients..."));
+            else if (slot == video::SecondarySlot)
+                Log(QStringLiteral("Secondary Waiting for clients..."));
+            Log(QStringLiteral("Video port ") + QString::number(servers_->port(slot)) +
+                QStringLiteral(" for the ") + video::slotName(slot));
+        }
     }
     if (!localOk)
         ask(QStringLiteral("Network Settings problem"),
             QStringLiteral("There is a conflict in local network communication addresses."),
             MsgKind::Error, BtnOk, BtnOk);
-    bool remoteOk = true;
-    for (int n = 1; n <= 4; ++n) {
-        const int port = netVideo_ == 0 ? 0 : netVideo_ + n - 1;
-        QString error;
-        if (!servers_->listen(video::networkSlot(n), static_cast<quint16>(port), &error)) {
-            Log(QStringLiteral("Network video port ") + QString::number(port) +
-                QStringLiteral(" not available: ") + error);
-            remoteOk = false;
-        }
-    }
     if (!remoteOk)
         ask(QStringLiteral("Network Settings problem"),
             QStringLiteral("There is a conflict in remote video network communication addresses."),
             MsgKind::Error, BtnOk, BtnOk);
-    listening_ = true;
-    if (logLevel() > 0)
-        for (int slot = 0; slot < video::SlotCount; ++slot)
-            if (servers_->isListening(slot))
-                Log(QStringLiteral("Video port ") + QString::number(servers_->port(slot)) +
-                    QStringLiteral(" for the ") + video::slotName(slot));
 }
 
 void VideoSubsystem::showRead(const show::ShowFacts& facts, const QString& path) {
     const bool newShow = path != readPath_;
     readPath_ = path;
+    if (show_)
+        listenFor(slotsNeeded(show_->table()));
     startPlayers(facts, newShow);
 }
 

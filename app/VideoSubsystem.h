@@ -1,5 +1,7 @@
 #pragma once
-// The video players: their servers open in the deferred start, the link
+// The video players: their servers open when a show with video cues of
+// their kind is read (or in the deferred start, when the settings ask for
+// players to connect beforehand), the link
 // plugs into the player once the window has one, a show with video cues
 // starts the player programs, and leaving the show closes them.
 #include <memory>
@@ -21,8 +23,9 @@ namespace remote {
 class PlayerRemoteHost;
 }
 namespace show {
+class CueTable;
 struct ShowFacts;
-}
+} // namespace show
 namespace video {
 class PlayerServers;
 class VideoLink;
@@ -65,6 +68,11 @@ private:
     void addSoundMenu(QMenu* options);
     // The screen (counted from 1) the main or the secondary player takes.
     int playerScreen(bool secondary) const;
+    // The slots whose cues the show has (bit per slot).
+    unsigned slotsNeeded(const show::CueTable& table) const;
+    // Listens on the wanted slots and stops taking connections on the others.
+    void listenFor(unsigned wanted);
+    static constexpr unsigned kAllSlots = (1u << 6) - 1;
     void startPlayers(const show::ShowFacts& facts, bool newShow);
 
     Services& services_;
@@ -85,7 +93,8 @@ private:
     QString settingsPath_;
     QMainWindow* window_ = nullptr;
     bool closed_ = false;
-    bool listening_ = false;
+    bool started_ = false; // the deferred start has run
+    bool portsAlways_ = false;
     QString readPath_;
 };
 

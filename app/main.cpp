@@ -16,6 +16,8 @@
 #include "app/InstanceGuard.h"
 #include "app/MainWindow.h"
 #include "app/PlayRequests.h"
+#include "app/ProgramIcon.h"
+#include "app/RemoteNotice.h"
 #include "app/Screenshot.h"
 #include "app/SignalBridge.h"
 #include "app/Splash.h"
@@ -52,11 +54,14 @@ int main(int argc, char** argv) {
         std::printf("tessaly %s\n", kVersion);
         return 0;
     }
+    if (cl.help) {
+        std::printf("%s\nThe user guide: Help > Manual; the manual page: man tessaly.\n",
+                    qPrintable(commandLineUsage()));
+        return 0;
+    }
     if (!cl.error.isEmpty()) {
-        std::fprintf(stderr,
-                     "tessaly: %s\nusage: tessaly [--settings FILE] "
-                     "[--audio null|wav:FILE.wav[,CHANNELS]] [--batch] [--version] [CUEFILE]\n",
-                     qPrintable(cl.error));
+        std::fprintf(stderr, "tessaly: %s\n%s\n", qPrintable(cl.error),
+                     qPrintable(commandLineUsage()));
         return 2;
     }
     ensureRuntimeDir();
@@ -73,6 +78,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("tessaly"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tessaly Premium"));
     QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
+    QApplication::setWindowIcon(programIcon());
+    // The desktop entry's name, so the windows are matched to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tessaly"));
 
     // 1. One instance per settings file (the default file is the machine's one).
     const QString settingsPath = cl.settingsFile.isEmpty()
@@ -119,6 +127,16 @@ int main(int argc, char** argv) {
     settings.load(IniFile(settingsPath));
     settings.style = applyStyle(settings.style);
 
+    // A log that cannot be written is told once, in the window's notice (never
+    // a box in front of the Play key) and on standard error; the show goes on
+    // without its log. The window may not exist yet when it is first told.
+    setLogFailureHandler([&mainWindow](const QString& text) {
+        std::fprintf(stderr, "Log file problem: %s\n", qPrintable(text));
+        QTimer::singleShot(0, qApp, [&mainWindow, text] {
+            if (RemoteNotice* notice = mainWindow ? mainWindow->notice() : nullptr)
+                notice->showNotice(QStringLiteral("Log file problem"), text);
+        });
+    });
     // 3. The main window (its creation brings up the subsystems in order).
     MainWindow window(settings, cl, settingsPath);
     widgets.setParent(&window);
@@ -126,10 +144,6 @@ int main(int argc, char** argv) {
         if (logLevel() > 0)
             Log(QStringLiteral("Error: ") + text);
         window.requestBackup(false);
-    });
-    setLogFailureHandler([](const QString& text) {
-        QTimer::singleShot(
-            0, [text] { tell(QStringLiteral("Log file problem"), text, MsgKind::Error); });
     });
     mainWindow = &window;
     if (signalled) { // SIGTERM during start-up: the shutdown runs at once

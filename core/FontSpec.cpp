@@ -17,7 +17,10 @@ QString fontText(const FontSpec& f) {
 void applyFontText(const QString& text, FontSpec& font) {
     const QStringList parts = text.split(QLatin1Char(','));
     int* numbers[] = {&font.charset, &font.color, &font.size, &font.style};
-    if (!parts.isEmpty() && !parts[0].trimmed().isEmpty())
+    // A font name has a sane length; a longer one is no font's and is passed over.
+    constexpr int kMaxFontName = 128;
+    if (!parts.isEmpty() && !parts[0].trimmed().isEmpty() &&
+        parts[0].trimmed().size() <= kMaxFontName)
         font.name = parts[0].trimmed();
     for (int i = 1; i < parts.size() && i <= 4; ++i) {
         const QString part = parts[i].trimmed();

@@ -7,6 +7,14 @@
 
 namespace tessaly {
 
+namespace {
+IniReadWatcher g_readWatcher = nullptr;
+}
+
+void setIniReadWatcher(IniReadWatcher watcher) {
+    g_readWatcher = watcher;
+}
+
 bool IniFile::load(const QString& path) {
     path_ = path;
     sections_.clear();
@@ -112,6 +120,8 @@ QStringList IniFile::keys(const QString& section) const {
 }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
+    if (g_readWatcher)
+        g_readWatcher(section, key);
     if (const Section* s = find(section))
         for (const Entry& e : s->entries)
             if (e.key.compare(key, Qt::CaseInsensitive) == 0)

@@ -9,6 +9,12 @@
 
 namespace tessaly {
 
+// Told of every key a program looks up in any settings file, when set (the
+// user guide's test learns from it which settings the program really has).
+// Set it before the reads it is to see; the UI thread only.
+using IniReadWatcher = void (*)(const QString& section, const QString& key);
+void setIniReadWatcher(IniReadWatcher watcher);
+
 class IniFile {
 public:
     IniFile() = default;

@@ -1,6 +1,7 @@
 #include "lighting/ArtNetPackets.h"
 
 #include <cstring>
+#include <QStringList>
 
 namespace tessaly::lighting {
 
@@ -73,6 +74,22 @@ std::optional<ArtNode> ParseArtPollReply(const QByteArray& packet) {
     node.shortName = nameAt(packet, 26, 18);
     node.longName = nameAt(packet, 44, 64);
     return node;
+}
+
+bool isArtNetAddress(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part.size() > 3)
+            return false;
+        for (const QChar c : part)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        if (part.toInt() > 255)
+            return false;
+    }
+    return true;
 }
 
 } // namespace tessaly::lighting

@@ -30,6 +30,11 @@ struct ArtNode {
     QString longName;
 };
 
+// A node's address as the settings and the dialog hold it: exactly four
+// decimal numbers 0..255 joined by "." ("10.0.0" is no address here, though
+// the system's own parser would read it as 10.0.0.0).
+bool isArtNetAddress(const QString& text);
+
 // True for a poll reply: OpCode 0x2100 at offset 8, low byte first.
 bool isArtPollReply(const QByteArray& packet);
 

@@ -40,7 +40,7 @@ bool ArtNetSocket::SendArtDMX(const QString& destAddress, std::uint8_t subnet,
     if (!active_)
         return false;
     QHostAddress dest;
-    if (!dest.setAddress(destAddress.trimmed()) || dest.protocol() != QAbstractSocket::IPv4Protocol)
+    if (!isArtNetAddress(destAddress.trimmed()) || !dest.setAddress(destAddress.trimmed()))
         return false;
     const QByteArray packet = ArtDmxPacket(subnet, universe, dmx);
     return socket_.writeDatagram(packet, dest, destPort_) == packet.size();

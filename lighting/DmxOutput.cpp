@@ -40,6 +40,14 @@ bool DmxOutput::start(bool usb, const QString& interfaceText, const QString& dev
     if (usb_)
         return chooseUsbNow();
     createArtNet();
+    if (!isArtNetAddress(interfaceText_.trimmed())) {
+        // No output rather than sends to another address: DMX cues say so.
+        if (logLevel() > 0)
+            Log(QStringLiteral("ArtNet node address \"") + interfaceText_ +
+                QStringLiteral("\" is not four numbers: no DMX output"));
+        return false;
+    }
+    interfaceText_ = interfaceText_.trimmed();
     open_ = true;
     refresh_.start();
     return open_;
@@ -69,6 +77,9 @@ bool DmxOutput::chooseUsbNow() {
 }
 
 bool DmxOutput::chooseArtNet() {
+    // Already the output: its node and the refresh go on.
+    if (!usb_ && artNet_)
+        return true;
     usb_ = false;
     if (usbDevice_)
         usbDevice_->Close();
@@ -91,7 +102,7 @@ void DmxOutput::chooseNone() {
 }
 
 bool DmxOutput::setArtNetAddress(const QString& text) {
-    if (usb_ || text.isEmpty() || text.count(QLatin1Char('.')) != 3)
+    if (usb_ || !isArtNetAddress(text))
         return false;
     if (!artNet_)
         createArtNet();

@@ -1,8 +1,9 @@
 #include "lighting/LightingController.h"
 
 #include "core/Ansi.h"
+#include "core/ListenAddress.h"
 #include "core/Log.h"
-#include "core/Prompter.h"
+#include "core/PeerGate.h"
 
 namespace tessaly::lighting {
 
@@ -25,7 +26,7 @@ LightingController::~LightingController() {
 }
 
 bool LightingController::listen(quint16 port, QString* error) {
-    if (server_.listen(QHostAddress::Any, port))
+    if (server_.listen(listenAddressOr(QHostAddress(QHostAddress::Any)), port))
         return true;
     if (error)
         *error = server_.errorString();
@@ -41,6 +42,8 @@ void LightingController::shutdown() {
         client_->deleteLater();
     }
     client_ = nullptr;
+    if (gateId_)
+        PeerGate::instance().left(std::exchange(gateId_, 0));
     connected_ = false;
 }
 
@@ -57,6 +60,12 @@ void LightingController::sendCue(const QString& text) {
 
 void LightingController::LightServerClientConnect() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        if (!PeerGate::instance().admit(QStringLiteral("ZU Revodiro"),
+                                        socket->peerAddress().toString())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         if (client_ || shuttingDown_) {
             // One controller at a time; a second one is turned away.
             if (logLevel() > 0)
@@ -67,6 +76,8 @@ void LightingController::LightServerClientConnect() {
             continue;
         }
         client_ = socket;
+        gateId_ = PeerGate::instance().joined(QStringLiteral("ZU Revodiro"),
+                                              socket->peerAddress().toString());
         socket->setReadBufferSize(kReadChunk);
         connect(socket, &QTcpSocket::readyRead, this, &LightingController::LightServerClientRead);
         connect(socket, &QTcpSocket::disconnected, this,
@@ -76,8 +87,8 @@ void LightingController::LightServerClientConnect() {
         emit connectedChanged(true);
         if (logLevel() > 0)
             Log(QStringLiteral("ZU Revodiro connected from ") + socket->peerAddress().toString());
-        tell(QStringLiteral("Network Communications"),
-             QStringLiteral("ZU Revodiro is Connected.     "), MsgKind::Information);
+        notice(QStringLiteral("Network Communications"),
+               QStringLiteral("ZU Revodiro is Connected.     "), false);
     }
 }
 
@@ -90,16 +101,23 @@ void LightingController::LightServerClientDisconnect() {
         client_->deleteLater();
     }
     client_ = nullptr;
+    if (gateId_)
+        PeerGate::instance().left(std::exchange(gateId_, 0));
     connected_ = false;
     // A cue waiting for "done" need not wait for a controller that is gone.
     done_ = true;
     emit connectedChanged(false);
     if (shuttingDown_)
         return;
-    if (logLevel() > 0)
-        Log(QStringLiteral("ZU Revodiro disconnected; waiting for it to come back"));
-    tell(QStringLiteral("Network Communications"),
-         QStringLiteral("ZU Revodiro is Disconnected!     "), MsgKind::Error);
+    notice(QStringLiteral("Network Communications"),
+           QStringLiteral("ZU Revodiro is Disconnected!     "));
+}
+
+void LightingController::notice(const QString& title, const QString& text, bool log) {
+    if (log && logLevel() > 0)
+        Log(title + QStringLiteral(": ") + text.simplified().left(kLogTextLimit));
+    if (notice_)
+        notice_(title, text);
 }
 
 void LightingController::LightServerClientRead() {
@@ -113,16 +131,10 @@ void LightingController::LightServerClientRead() {
 
 void LightingController::handleMessage(const QString& received) {
     const QString text = received.toLower();
-    if (text.startsWith(QLatin1String("error"))) {
-        // One box at a time: a controller repeating its error must not stack
-        // boxes on the operator (the log has every one).
-        if (!errorShowing_) {
-            errorShowing_ = true;
-            tell(QStringLiteral("Check Lighting Cues"),
-                 QStringLiteral("ZU Revodiro reports: ") + text.mid(5), MsgKind::Error);
-            errorShowing_ = false;
-        }
-    }
+    if (text.startsWith(QLatin1String("error")))
+        // Logged below with everything the controller says.
+        notice(QStringLiteral("Check Lighting Cues"),
+               QStringLiteral("ZU Revodiro reports: ") + text.mid(5, kLogTextLimit), false);
     if (text.startsWith(QLatin1String("done"))) {
         done_ = true;
     } else if (text.startsWith(QLatin1String("play"))) {

@@ -5,7 +5,9 @@
 // operator, and "play ..." requests that run as remote commands.
 //
 // A controller that drops the connection (restarted, network blip) can come
-// back: the server goes on listening for the next one.
+// back: the server goes on listening for the next one. Nothing it does opens
+// a message box: a controller that connects and leaves in a loop only
+// renews the window's notice.
 #include <functional>
 #include <QObject>
 #include <QPointer>
@@ -36,6 +38,12 @@ public:
 
     // Runs a remote command ("play 12") for the controller's play requests.
     void setCommandRunner(std::function<void(const QString&)> run) { run_ = std::move(run); }
+    // Where what the controller says and does is shown: its connecting and
+    // leaving, its "error" texts. They come over the network, so they never
+    // take the keyboard: the window's notice, which clears itself, and a log
+    // line.
+    using NoticeSink = std::function<void(const QString& title, const QString& text)>;
+    void setNoticeSink(NoticeSink sink) { notice_ = std::move(sink); }
 
     // playback::LightingLink
     bool isConnected() const override { return connected_; }
@@ -52,14 +60,17 @@ private:
     void LightServerClientRead();
     void LightServerError();
     void handleMessage(const QString& text);
+    // Shows a notice; `log` writes its log line too.
+    void notice(const QString& title, const QString& text, bool log = true);
 
     QTcpServer server_;
     QPointer<QTcpSocket> client_;
     std::function<void(const QString&)> run_;
+    NoticeSink notice_;
     bool connected_ = false;
     bool done_ = true;
     bool shuttingDown_ = false;
-    bool errorShowing_ = false;
+    int gateId_ = 0; // the controller in the list of connections
 };
 
 } // namespace tessaly::lighting

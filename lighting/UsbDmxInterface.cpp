@@ -1,5 +1,8 @@
 #include "lighting/UsbDmxInterface.h"
 
+#include <poll.h>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
@@ -12,11 +15,10 @@ namespace tessaly::lighting {
 
 namespace {
 constexpr quint16 kFtdiVendor = 0x0403;
-// Answers are read up to this much per drain: a device that babbles without
-// end must not hold the program in the drain.
-constexpr qsizetype kDrainLimit = 65536;
-// Data waiting for a device that takes none is not piled up beyond this.
-constexpr qint64 kWriteBacklogLimit = 8 * 1024;
+// What the interface says is read in pieces of this size.
+constexpr qint64 kReadChunk = 65536;
+// The latest of what it said, kept until an answer is complete in it.
+constexpr qsizetype kKeptReplies = 1024;
 } // namespace
 
 QString DmxLostTitle() {
@@ -77,9 +79,12 @@ int DriverStatusOf(QSerialPort::SerialPortError error) {
 }
 
 UsbDmxInterface::UsbDmxInterface(QObject* parent) : QObject(parent) {
-    port_.setReadBufferSize(kDrainLimit);
+    port_.setReadBufferSize(kReadChunk);
     connect(&port_, &QSerialPort::errorOccurred, this, &UsbDmxInterface::portError);
-    connect(&port_, &QSerialPort::readyRead, this, &UsbDmxInterface::discardInput);
+    connect(&port_, &QSerialPort::readyRead, this, &UsbDmxInterface::readPending);
+    connect(&port_, &QSerialPort::bytesWritten, this, &UsbDmxInterface::writeNext);
+    lookAgain_.setInterval(kLookAgainMs);
+    connect(&lookAgain_, &QTimer::timeout, this, &UsbDmxInterface::lookAgain);
 }
 
 UsbDmxInterface::~UsbDmxInterface() {
@@ -122,39 +127,61 @@ bool UsbDmxInterface::Find() {
     return true;
 }
 
+QString UsbDmxInterface::currentPortName() const {
+    if (!devicePath_.isEmpty())
+        return QFileInfo::exists(devicePath_) ? devicePath_ : QString();
+    // By serial number: another device may have taken the interface's name.
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        if (info.vendorIdentifier() == kFtdiVendor && info.serialNumber().left(16) == serial_)
+            return info.systemLocation();
+    return QString();
+}
+
+bool UsbDmxInterface::openPort() {
+    port_.close();
+    port_.setPortName(portName_);
+    if (!port_.open(QIODevice::ReadWrite))
+        return false;
+    // Reset: whatever either side still held is dropped.
+    if (!port_.clear(QSerialPort::AllDirections))
+        driverError("FT_ResetDevice", DriverStatusOf(port_.error()));
+    received_ = 0;
+    replies_.clear();
+    waiting_.clear();
+    return true;
+}
+
 bool UsbDmxInterface::Open() {
     open_ = false;
+    lost_ = false;
     lostReported_ = false;
+    lookAgain_.stop();
     if (serial_.isEmpty() || portName_.isEmpty())
         return false;
     reportDriverErrors_ = true;
-    port_.close();
-    // Opened by serial number when the interface was listed: another port
-    // may have taken its name since.
-    if (devicePath_.isEmpty()) {
-        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-            if (info.vendorIdentifier() == kFtdiVendor && !serial_.isEmpty() &&
-                info.serialNumber().left(16) == serial_)
-                portName_ = info.systemLocation();
-    }
-    port_.setPortName(portName_);
-    if (!port_.open(QIODevice::ReadWrite)) {
-        driverError("Open_USB_Device_By_Serial_Number", DriverStatusOf(port_.error()));
+    if (const QString now = currentPortName(); !now.isEmpty())
+        portName_ = now;
+    if (!openPort()) {
+        // One box for one failure: the driver's own words go to the log.
+        if (logLevel() > 0) {
+            Log(QStringLiteral("D2XX open fail: ") + serial_);
+            Log(QStringLiteral("USB DMX: Open_USB_Device_By_Serial_Number") +
+                DriverStatusText(DriverStatusOf(port_.error())) + QLatin1Char(' ') +
+                port_.errorString());
+        }
         ask(QStringLiteral("USB Device"),
             QStringLiteral("Failed to open DMX interface Serial #: ") + serial_.left(49) +
                 QStringLiteral(" - Check Settings"),
             MsgKind::Error, BtnOk, BtnOk);
-        if (logLevel() > 0)
-            Log(QStringLiteral("D2XX open fail: ") + serial_);
         return false;
     }
-    // Reset: whatever either side still held is dropped. The read and write
-    // time-outs are timeoutMs_, applied by each wait below.
-    if (!port_.clear(QSerialPort::AllDirections))
-        driverError("FT_ResetDevice", DriverStatusOf(port_.error()));
     open_ = true;
-    sendMessage(kLabelSendDmx, QByteArray(1, '\0'));
-    sendMessage(kLabelGetParameters, QByteArray(2, '\0'));
+    firmware_.clear();
+    // An interface that keeps talking (live DMX input passed on) must not
+    // hold the program's start: the exchange has one time limit in all.
+    QDeadlineTimer exchange(kStartExchangeMs);
+    sendMessage(kLabelSendDmx, QByteArray(1, '\0'), exchange);
+    sendMessage(kLabelGetParameters, QByteArray(2, '\0'), exchange);
     if (logLevel() > 0)
         Log(QStringLiteral("Output on USBDMX Pro port: ") + serial_ +
             QStringLiteral("  Firmware: ") +
@@ -163,16 +190,30 @@ bool UsbDmxInterface::Open() {
 }
 
 void UsbDmxInterface::Close() {
+    // What is still on its way (the blackout at the program's end) goes out
+    // first, for at most the write time-out.
+    if (open_ && !lost_ && port_.isOpen()) {
+        writeNext();
+        QDeadlineTimer out(timeoutMs_);
+        while (port_.bytesToWrite() > 0 && !out.hasExpired() &&
+               port_.waitForBytesWritten(static_cast<int>(out.remainingTime()))) {
+        }
+    }
     open_ = false;
+    lost_ = false;
+    lookAgain_.stop();
+    waiting_.clear();
     port_.close();
 }
 
-bool UsbDmxInterface::queueStatusOk() const {
-    if (!port_.isOpen())
-        return false;
-    const auto e = port_.error();
-    return e != QSerialPort::ResourceError && e != QSerialPort::DeviceNotFoundError &&
-           e != QSerialPort::NotOpenError;
+bool UsbDmxInterface::gone() const {
+    if (!port_.isOpen() || port_.handle() < 0)
+        return true;
+    // A device that went away hangs up; a full buffer only holds writes back.
+    pollfd p{port_.handle(), POLLOUT, 0};
+    if (::poll(&p, 1, 0) < 0)
+        return true;
+    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 void UsbDmxInterface::driverError(const char* operation, int status) {
@@ -184,72 +225,78 @@ void UsbDmxInterface::driverError(const char* operation, int status) {
     ask(QStringLiteral("USB DMX interface"), text, MsgKind::Error, BtnOk, BtnOk);
 }
 
-bool UsbDmxInterface::writeAll(const QByteArray& message) {
-    if (!queueStatusOk())
+bool UsbDmxInterface::writeNow(const QByteArray& message) {
+    if (gone())
         return false;
-    if (port_.bytesToWrite() > kWriteBacklogLimit) {
-        if (logLevel() > 0)
-            Log(QStringLiteral("USB DMX: the interface takes no data; frame dropped"));
-        return false;
-    }
-    port_.clearError();
     if (port_.write(message) != message.size())
         return false;
     port_.flush();
     if (port_.bytesToWrite() > 0)
-        WaitUntil([this] { return port_.bytesToWrite() == 0 || !queueStatusOk(); }, timeoutMs_);
-    return port_.bytesToWrite() == 0 && queueStatusOk() && port_.error() == QSerialPort::NoError;
+        WaitUntil([this] { return port_.bytesToWrite() == 0 || gone(); }, timeoutMs_);
+    return port_.bytesToWrite() == 0 && !gone();
 }
 
-bool UsbDmxInterface::sendMessage(std::uint8_t label, const QByteArray& data) {
+bool UsbDmxInterface::sendMessage(std::uint8_t label, const QByteArray& data,
+                                  QDeadlineTimer& exchange) {
     const QByteArray message = FrameUsbMessage(label, data);
-    if (!queueStatusOk()) {
+    if (gone()) {
         driverError("FT_GetQueueStatus", DriverStatusOf(port_.error()));
         return false;
     }
-    if (!writeAll(message)) {
-        driverError("FT_Write",
-                    port_.error() == QSerialPort::NoError ? 10 : DriverStatusOf(port_.error()));
+    if (!writeNow(message)) {
+        driverError("FT_Write", gone() ? DriverStatusOf(port_.error()) : 10);
         return false;
     }
     if (logLevel() > 0)
         Log(QStringLiteral("Wrote ") + QString::fromLatin1(HexDump(message)) +
             QStringLiteral("for ") + QString::number(message.size()));
-    drainReplies();
+    drainReplies(label, exchange);
     return true;
 }
 
-void UsbDmxInterface::drainReplies() {
-    draining_ = true;
-    qsizetype total = 0;
-    QByteArray answers;
-    while (total < kDrainLimit) {
-        WaitUntil([this] { return port_.bytesAvailable() > 0 || !queueStatusOk(); }, timeoutMs_);
-        if (!queueStatusOk()) {
-            driverError("FT_Read", DriverStatusOf(port_.error()));
-            break;
+void UsbDmxInterface::drainReplies(std::uint8_t label, QDeadlineTimer& exchange) {
+    // Until the interface has been silent for the read time-out, its answer
+    // (the parameters) has come, or the exchange's time is up.
+    qint64 seen = received_;
+    QElapsedTimer quiet;
+    quiet.start();
+    const auto over = [&] {
+        readPending();
+        if (received_ != seen) {
+            seen = received_;
+            quiet.restart();
         }
-        const QByteArray got = port_.read(kDrainLimit - total);
+        return gone() || quiet.elapsed() >= timeoutMs_ || exchange.hasExpired() ||
+               (label == kLabelGetParameters && !firmware_.isEmpty());
+    };
+    if (!over())
+        WaitUntil(over, static_cast<int>(std::max<qint64>(exchange.remainingTime(), 0)));
+    if (gone())
+        driverError("FT_Read", DriverStatusOf(port_.error()));
+    else if (exchange.hasExpired() && quiet.elapsed() < timeoutMs_ && logLevel() > 0)
+        Log(QStringLiteral("USB DMX: the interface keeps sending; the start goes on"));
+}
+
+void UsbDmxInterface::readPending() {
+    while (port_.isOpen() && port_.bytesAvailable() > 0) {
+        const QByteArray got = port_.read(kReadChunk);
         if (got.isEmpty())
             break;
-        total += got.size();
-        if (answers.size() < 1024)
-            answers.append(got.left(1024));
-        if (logLevel() > 0)
+        received_ += got.size();
+        replies_.append(got);
+        if (replies_.size() > kKeptReplies)
+            replies_ = replies_.right(kKeptReplies);
+        if (const QString fw = FirmwareOfReply(replies_); !fw.isEmpty()) {
+            firmware_ = fw;
+            replies_.clear();
+        }
+        if (logLevel() > 0 && (received_ <= 1024 || logLevel() > 1))
             Log(QStringLiteral("Got ") + QString::fromLatin1(HexDump(got.left(1024))));
     }
-    draining_ = false;
-    if (total >= kDrainLimit) {
-        port_.clear(QSerialPort::Input);
-        if (logLevel() > 0)
-            Log(QStringLiteral("USB DMX: the interface keeps sending; its answer is cut short"));
-    }
-    const QString fw = FirmwareOfReply(answers);
-    if (!fw.isEmpty())
-        firmware_ = fw;
 }
 
 bool UsbDmxInterface::SendUniverse(const std::uint8_t* universe) {
+    std::copy(universe, universe + kUniverseSize, universe_.begin());
     const QByteArray data = UniverseData(universe);
     if (!open_)
         return false;
@@ -257,7 +304,14 @@ bool UsbDmxInterface::SendUniverse(const std::uint8_t* universe) {
     const int low = (n + 1) % 256;
     const int high = (n + 1) / 256;
     const QByteArray message = FrameUsbMessage(kLabelSendDmx, data);
-    const bool ok = sendRaw(message);
+    bool ok = true;
+    if (lost_ || gone()) {
+        lost();
+        reportLost();
+        ok = false;
+    } else {
+        writeFrame(message);
+    }
     if (logLevel() > 0) {
         const QString dump = QString::fromLatin1(HexDump(data));
         Log(QStringLiteral("Sent: ") + QString::number(low) + QLatin1Char('(') +
@@ -269,12 +323,38 @@ bool UsbDmxInterface::SendUniverse(const std::uint8_t* universe) {
     return ok;
 }
 
-bool UsbDmxInterface::sendRaw(const QByteArray& message) {
-    if (writeAll(message))
-        return true;
-    if (!queueStatusOk())
-        reportLost();
-    return false;
+void UsbDmxInterface::writeFrame(const QByteArray& frame) {
+    // While the interface has not taken the last frame, only the newest
+    // universe matters: it replaces any that waits, and goes when the port
+    // has written what it holds.
+    if (port_.bytesToWrite() > 0) {
+        if (waiting_.isEmpty() && logLevel() > 0)
+            Log(QStringLiteral("USB DMX: the interface takes no data for now; the newest "
+                               "universe goes when it does"));
+        waiting_ = frame;
+        return;
+    }
+    port_.write(frame);
+    port_.flush();
+}
+
+void UsbDmxInterface::writeNext() {
+    if (waiting_.isEmpty() || port_.bytesToWrite() > 0 || !port_.isOpen())
+        return;
+    const QByteArray next = std::exchange(waiting_, QByteArray());
+    port_.write(next);
+    port_.flush();
+}
+
+void UsbDmxInterface::lost() {
+    if (lost_)
+        return;
+    lost_ = true;
+    waiting_.clear();
+    if (logLevel() > 0)
+        Log(QStringLiteral("USB DMX: the interface went away (") + portName_ + QLatin1Char(')'));
+    port_.close();
+    lookAgain_.start();
 }
 
 void UsbDmxInterface::reportLost() {
@@ -289,27 +369,52 @@ void UsbDmxInterface::reportLost() {
     ask(DmxLostTitle(), DmxLostText(), MsgKind::Error, BtnOk, BtnOk);
 }
 
+void UsbDmxInterface::lookAgain() {
+    if (!lost_ || !open_) {
+        lookAgain_.stop();
+        return;
+    }
+    const QString name = currentPortName();
+    if (name.isEmpty())
+        return;
+    portName_ = name;
+    reportDriverErrors_ = false; // nothing to tell the operator until it works
+    const bool opened = openPort() && !gone();
+    reportDriverErrors_ = true;
+    if (!opened) {
+        port_.close();
+        return;
+    }
+    lost_ = false;
+    lostReported_ = false;
+    lookAgain_.stop();
+    // The start-up messages again, then the universe held now, without
+    // waiting: the answers are read as they come.
+    port_.write(FrameUsbMessage(kLabelSendDmx, QByteArray(1, '\0')) +
+                FrameUsbMessage(kLabelGetParameters, QByteArray(2, '\0')) +
+                FrameUsbMessage(kLabelSendDmx, UniverseData(universe_.data())));
+    port_.flush();
+    if (logLevel() > 0)
+        Log(QStringLiteral("USB DMX: the interface is back (") + portName_ +
+            QStringLiteral("); the universe was sent again"));
+}
+
 void UsbDmxInterface::portError(QSerialPort::SerialPortError error) {
     if (error == QSerialPort::NoError)
         return;
+    if (port_.isOpen() && !gone()) {
+        // A write that cannot go out now (the interface's buffer is full)
+        // is not a lost device: it goes when the interface reads again.
+        if (logLevel() > 1)
+            Log(QStringLiteral("USB DMX port: ") + port_.errorString());
+        port_.clearError();
+        return;
+    }
     if (logLevel() > 0)
         Log(QStringLiteral("USB DMX port error: ") + port_.errorString());
-    // A device that went away (unplugged, or the far end of a terminal
-    // closed) is closed here, so its descriptor does not keep signalling.
-    if (error == QSerialPort::ResourceError && port_.isOpen()) {
-        port_.close();
-        port_.setPortName(portName_);
-    }
-}
-
-void UsbDmxInterface::discardInput() {
-    if (draining_)
-        return;
-    // Nothing the interface says between messages matters; it is read so
-    // that it does not pile up.
-    const QByteArray got = port_.readAll();
-    if (logLevel() > 1 && !got.isEmpty())
-        Log(QStringLiteral("Got ") + QString::fromLatin1(HexDump(got.left(1024))));
+    // Closed here, so that its descriptor does not keep signalling.
+    if (open_)
+        lost();
 }
 
 } // namespace tessaly::lighting

@@ -1,13 +1,29 @@
 #pragma once
 // The USB DMX interface: found among the serial ports of the kernel's FTDI
 // driver (vendor 0x0403), or at a device path the settings name, opened,
-// initialised and sent whole universes. Runs on the event-loop thread; its
-// waits keep the event loop running.
+// initialised and sent whole universes. Runs on the event-loop thread.
+//
+// What the interface says is read as it arrives, all of it, whenever it
+// arrives: the answer to the parameters request (its firmware) is taken from
+// there, however soon it comes. Only the start-up exchange waits for answers
+// (the event loop running), and for at most kStartExchangeMs in all.
+//
+// An interface that takes no data for a moment (its buffer full) is not a
+// lost one: universes meanwhile are merged into the newest, which goes out
+// when it reads again. One that is really gone (unplugged: the device hangs
+// up) is reported once, and opened again by itself, with the universe held
+// now, when the same device appears again.
+#include <array>
 #include <cstdint>
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <QTimer>
+
+#include "lighting/UsbDmxMessage.h"
+
+class QDeadlineTimer;
 
 namespace tessaly::lighting {
 
@@ -29,8 +45,14 @@ public:
     // A serial device to use instead of the FTDI ports found (setting
     // "DmxPort" of section "DMX"); empty lists the FTDI ports.
     void setDevicePath(const QString& path) { devicePath_ = path; }
-    // How long a read or write may take before it counts as nothing/failed.
+    // How long the interface may stay silent before its answer counts as
+    // complete, and how long a start-up message may take to go out.
     void setTimeoutMs(int ms) { timeoutMs_ = ms; }
+
+    // The longest the start-up exchange waits for answers, in all.
+    static constexpr int kStartExchangeMs = 1000;
+    // How often a lost interface is looked for.
+    static constexpr int kLookAgainMs = 1000;
 
     // Lists the interfaces and chooses the last one; false (after the
     // "DMX Interface missing" warning) when there is none.
@@ -39,7 +61,8 @@ public:
     // messages, reading and logging the answers.
     bool Open();
     bool isOpen() const { return open_; }
-    // Sends the universe (513 bytes) as one label-6 message.
+    // Sends the universe (513 bytes) as one label-6 message. False only when
+    // the interface is gone.
     bool SendUniverse(const std::uint8_t* universe);
     // Closes the port (the program's end, or another output chosen).
     void Close();
@@ -49,15 +72,20 @@ public:
     QString firmware() const { return firmware_; }
 
 private:
-    bool sendMessage(std::uint8_t label, const QByteArray& data);
-    bool sendRaw(const QByteArray& message);
-    bool writeAll(const QByteArray& message);
-    void drainReplies();
-    bool queueStatusOk() const;
+    bool openPort();
+    bool sendMessage(std::uint8_t label, const QByteArray& data, QDeadlineTimer& exchange);
+    bool writeNow(const QByteArray& message);
+    void writeFrame(const QByteArray& frame);
+    void writeNext();
+    void drainReplies(std::uint8_t label, QDeadlineTimer& exchange);
+    void readPending();
+    bool gone() const;
     void driverError(const char* operation, int status);
     void portError(QSerialPort::SerialPortError error);
-    void discardInput();
+    void lost();
     void reportLost();
+    void lookAgain();
+    QString currentPortName() const;
 
     QSerialPort port_;
     QString devicePath_;
@@ -67,9 +95,14 @@ private:
     QString firmware_;
     int timeoutMs_ = 500;
     bool open_ = false;
+    bool lost_ = false;
     bool reportDriverErrors_ = true;
-    bool draining_ = false;
     bool lostReported_ = false;
+    qint64 received_ = 0; // bytes the interface has said since it was opened
+    QByteArray replies_;  // the latest of them, for its answers
+    QByteArray waiting_;  // the newest universe frame, while the port takes no data
+    std::array<std::uint8_t, kUniverseSize> universe_{}; // as last sent
+    QTimer lookAgain_;
 };
 
 } // namespace tessaly::lighting

@@ -1,7 +1,5 @@
 #include "playback/FileTypes.h"
 
-#include "core/Helpers.h"
-
 namespace tessaly::playback {
 namespace {
 
@@ -19,17 +17,6 @@ const QLatin1String kVideoLower(".mpg.avi.divx.wmv.mov.mp4.mpv.mkv.m4v.mpeg.vob"
 
 } // namespace
 
-QString fileExtension(const QString& fileName) {
-    for (int i = fileName.size() - 1; i >= 0; --i) {
-        const QChar c = fileName[i];
-        if (c == QLatin1Char('.'))
-            return fileName.mid(i);
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':'))
-            break;
-    }
-    return QString();
-}
-
 bool IsSound(const QString& fileName) {
     return listed(fileExtension(fileName).toLower(),
                   QLatin1String(".wav.mp3.wma.ogg.m4a.flac.ac3.aif.aiff"));
@@ -44,14 +31,6 @@ bool IsPicture(const QString& fileName) {
     const QString ext = fileExtension(beforeSemicolon(fileName));
     return listed(ext, QLatin1String(".gif.png")) ||
            listed(ext.toLower(), QLatin1String(".jpg.jpeg.jfif.bmp.tif"));
-}
-
-bool IsCommand(const QString& fileName) {
-    if (IsNumeric(fileName))
-        return true;
-    return !listed(fileExtension(fileName).toLower(),
-                   QLatin1String(".mpg.avi.divx.wmv.mov.mp4.mpv.mkv.m4v.mpeg.vob.jpg.jpeg.jfif.bmp."
-                                 "gif.png.tif.wav.mp3.wma.ogg.mid.cda.m3u.m4a.flac.ac3.aif.aiff"));
 }
 
 } // namespace tessaly::playback

@@ -5,17 +5,17 @@
 // is a video (an animation for the video player), a lower-case one a picture.
 #include <QString>
 
+#include "show/MediaName.h"
+
 namespace tessaly::playback {
 
-// The extension with its dot, exactly as written: the text from the last "."
-// that comes after the last "/", "\" or ":"; empty when there is none.
-QString fileExtension(const QString& fileName);
+// Whether a name is a media file or a command at all is a fact of the show's
+// cue types (show/MediaName.h); the engine uses the same test.
+using show::fileExtension;
+using show::IsCommand;
 
 bool IsSound(const QString& fileName);
 bool IsVideo(const QString& fileName);
 bool IsPicture(const QString& fileName);
-// A command text (cue number, OSC address, MIDI or DMX command): numeric, or
-// an extension that no media file of the program has.
-bool IsCommand(const QString& fileName);
 
 } // namespace tessaly::playback

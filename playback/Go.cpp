@@ -270,7 +270,12 @@ void Player::goLighting(int row) {
     if (links_.lighting) {
         links_.lighting->sendCue(text);
         if (state_.advanceMode == 1) {
-            WaitUntil([this] { return links_.lighting->done(); }, 5 * 60 * 1000);
+            // The link may go while this waits (the program closing frees
+            // it): the wait then ends, and nothing more is asked of it.
+            WaitUntil([this] { return !links_.lighting || links_.lighting->done(); },
+                      5 * 60 * 1000);
+            if (!links_.lighting || applicationTerminating())
+                return;
             links_.lighting->setDone(true);
         }
     } else if (logLevel() > 0) {

@@ -22,6 +22,24 @@ namespace tessaly::playback {
 
 using show::Col;
 
+namespace {
+// A cue armed and never started holds its file and its buffers. Once another
+// cue is armed it lets them go (it is armed afresh when it is selected
+// again), so a show run through for hours holds no more than the cues that
+// sound. A cue loaded on purpose ("Adv at Load", for a later Play Loaded), or
+// one that plays, is paused or fades, keeps them.
+void releaseUnplayed(show::CueTable& table, audio::Engine& engine, SoundLoader& loader, int row) {
+    if (!table.isRow(row))
+        return;
+    const show::RowRuntime& rt = table.runtime(row);
+    if (rt.loaded || rt.active || rt.fadeToPause || (!rt.mixer && !rt.source))
+        return;
+    if (rt.mixer && engine.state(rt.mixer) != audio::PlayState::Stopped)
+        return;
+    loader.freeRow(row);
+}
+} // namespace
+
 Player::Player(AudioDevices& audio, show::CueTable& table, PlayerView& view, Links links)
     : audio_(audio), table_(table), view_(view), links_(std::move(links)),
       loader_(audio.engine(), table) {
@@ -194,6 +212,7 @@ bool Player::soundFileMissing(const QString& file) const {
 }
 
 void Player::armSound(int row) {
+    const int previous = state_.displayedRow;
     const QString file = armed_.fileName;
     // Parsing may have loaded the cue already (to read its length): once per arming.
     const bool loaded = loadedRow_ == row;
@@ -220,6 +239,8 @@ void Player::armSound(int row) {
         loader_.setCue(armed_);
         loader_.LoadBass(file);
     }
+    if (previous != row)
+        releaseUnplayed(table_, engine(), loader_, previous);
     setPlayCaption(row);
     view_.setPlayEnabled(true);
     view_.recolorLines();

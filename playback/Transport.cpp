@@ -95,9 +95,12 @@ void Player::btnNotClick() {
 // --- Stop and rewind ------------------------------------------------------------
 
 void Player::btnStopClick() {
-    StopPlay(state_.selectedRow);
-    if (links_.syncSend)
-        links_.syncSend(QStringLiteral("stop"));
+    const int row = state_.selectedRow;
+    StopPlay(row);
+    // The Stop of this one line (a secondary that does not know "stop n" is
+    // sent nothing: to it "stop" is Stop All).
+    if (links_.syncSend && table_.isRow(row))
+        links_.syncSend(QStringLiteral("stop ") + QString::number(row + 1));
 }
 
 void Player::btnRewindClick() {

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 #include "core/Helpers.h"
 #include "core/Log.h"
+#include "core/Prompter.h"
 #include "core/Version.h"
 #include "core/Wait.h"
 #include "remote/RemoteHost.h"
@@ -99,9 +101,44 @@ void CommandInterpreter::runPacket(const QString& text) {
     submit(text, true);
 }
 
+void CommandInterpreter::holdCommands() {
+    holding_ = true;
+}
+
+void CommandInterpreter::releaseCommands() {
+    if (!holding_)
+        return;
+    holding_ = false;
+    if (logLevel() > 0)
+        Log(QStringLiteral("Remote commands taken from now on (") + QString::number(held_.size()) +
+            QStringLiteral(" waited for the show") +
+            (heldDropped_ > 0
+                 ? QStringLiteral(", ") + QString::number(heldDropped_) + QStringLiteral(" dropped")
+                 : QString()) +
+            QStringLiteral(")"));
+    heldDropped_ = 0;
+    if (held_.empty())
+        return;
+    // From the event loop, never inside the caller (the window's start-up).
+    QTimer::singleShot(0, &waitTimer_, [this] {
+        while (!held_.empty() && !holding_ && !ending()) {
+            const Pending p = held_.front();
+            held_.pop_front();
+            submit(p.text, p.packet);
+        }
+    });
+}
+
 void CommandInterpreter::submit(const QString& text, bool packet) {
     if (ending())
         return;
+    if (holding_) {
+        if (static_cast<int>(held_.size()) < kMaxHeld)
+            held_.push_back({text, packet, {}});
+        else
+            ++heldDropped_;
+        return;
+    }
     const bool urgent = isUrgent(text);
     if (urgent ? depth_ >= kMaxUrgentDepth : depth_ >= kMaxDepth) {
         if (!urgent && static_cast<int>(queue_.size()) < kMaxQueued) {
@@ -118,13 +155,48 @@ void CommandInterpreter::submit(const QString& text, bool packet) {
     drainQueue();
 }
 
-void CommandInterpreter::run(const QString& text, bool packet) {
+namespace {
+// While a remote command runs, what it leads to that would tell the operator
+// something in a box (a cue that cannot be armed or played, a speaker set-up
+// that does not fit) is said in the window's notice instead: it came over the
+// network, and a box would take the operator's next key. Questions still ask.
+class RemoteBoxes final : public Prompter {
+public:
+    RemoteBoxes(Prompter& outer, const CommandInterpreter::NoticeSink& sink)
+        : outer_(outer), sink_(sink) {}
+    MsgButton ask(const Message& m) override {
+        if (m.buttons & (BtnYes | BtnNo))
+            return outer_.ask(m);
+        if (logLevel() > 0)
+            Log(m.title + QStringLiteral(": ") + QString(m.text).replace(QLatin1Char('\n'), ' '));
+        if (sink_)
+            sink_(m.title, m.text);
+        return m.defaultButton == NoButton ? BtnOk : m.defaultButton;
+    }
+
+private:
+    Prompter& outer_;
+    const CommandInterpreter::NoticeSink& sink_;
+};
+} // namespace
+
+void CommandInterpreter::asRemote(const std::function<void()>& command) {
+    Prompter& outer = prompter();
+    RemoteBoxes boxes(outer, noticeSink_);
+    installPrompter(&boxes);
     ++depth_;
-    if (packet)
-        Parsemsg(text);
-    else
-        ProcessMsg(text);
+    command();
     --depth_;
+    installPrompter(&outer);
+}
+
+void CommandInterpreter::run(const QString& text, bool packet) {
+    asRemote([&] {
+        if (packet)
+            Parsemsg(text);
+        else
+            ProcessMsg(text);
+    });
 }
 
 void CommandInterpreter::drainQueue() {
@@ -146,9 +218,10 @@ void CommandInterpreter::drainQueue() {
 
 void CommandInterpreter::endPending() {
     ended_ = true;
-    const std::size_t n = waiting_.size() + queue_.size();
+    const std::size_t n = waiting_.size() + queue_.size() + held_.size();
     waiting_.clear();
     queue_.clear();
+    held_.clear();
     waitTimer_.stop();
     if (n > 0 && logLevel() > 0)
         Log(QStringLiteral("Remote commands ended unrun: ") + QString::number(n));
@@ -169,9 +242,7 @@ void CommandInterpreter::checkWaits() {
         }
         WaitingPacket p = std::move(waiting_[i]);
         waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
-        ++depth_;
-        continuePacket(std::move(p.rest), p.commands);
-        --depth_;
+        asRemote([&] { continuePacket(std::move(p.rest), p.commands); });
         i = 0; // the list may have changed meanwhile
     }
     drainQueue();
@@ -203,18 +274,38 @@ void CommandInterpreter::setDoneAsPlay() {
         setCommandDone(true);
 }
 
+namespace {
+// A whole number as the interpreter reads one, in a type wide enough for any
+// line number a client can write: "-2147483648" minus one is no overflow.
+bool TryWideIntOf(const QString& text, qint64& value) {
+    int small = 0;
+    if (TryIntOf(text, small)) {
+        value = small;
+        return true;
+    }
+    bool ok = false;
+    value = text.trimmed().toLongLong(&ok);
+    return ok;
+}
+} // namespace
+
 int CommandInterpreter::resolveRow(const QString& argument, bool wholeNumberOnly) const {
-    int n = -1;
-    int whole = 0;
+    qint64 n = -1;
+    qint64 whole = 0;
     double value = 0;
-    const bool number = wholeNumberOnly ? TryIntOf(argument, whole) : TryFloatOf(argument, value);
+    const bool number =
+        wholeNumberOnly ? TryWideIntOf(argument, whole) : TryFloatOf(argument, value);
     if (number) {
-        n = wholeNumberOnly ? whole : (TryIntOf(argument, whole) ? whole : 0);
+        n = wholeNumberOnly ? whole : (TryWideIntOf(argument, whole) ? whole : 0);
     } else {
         const int row = host_.table().rowOfCueCall(argument);
         n = row < 0 ? -1 : row + 1;
     }
-    return std::max(n - 1, -1);
+    // Line numbers before the first are no row; those beyond any list are
+    // refused by the cue list like any row past its last cue.
+    if (n < 1)
+        return -1;
+    return static_cast<int>(std::min<qint64>(n - 1, std::numeric_limits<int>::max()));
 }
 
 bool CommandInterpreter::selectAndPrepare(int row) {

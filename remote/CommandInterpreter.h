@@ -1,7 +1,9 @@
 #pragma once
 // The remote command interpreter: short plain-text commands from every
 // transport (WebSocket, UDP/OSC, play-button sync, the lighting controller)
-// become the operator's own actions on the running show.
+// become the operator's own actions on the running show. What those actions
+// would tell the operator in a box is said in the notice instead while a
+// remote command runs (questions still ask).
 //
 // Commands are lower-cased and lose their CR and LF; the first matching
 // entry of the vocabulary runs ("stop", "play", "next", "goto", "pause",
@@ -81,6 +83,13 @@ public:
     // Ends every wait and drops every queued command (shutdown); commands
     // that arrive later are not run.
     void endPending();
+    // While the show is being read and its first cue armed, commands wait
+    // (in the order they came, at most kMaxHeld of them); released, they run
+    // from the event loop. A command must not act on a half-read show, nor
+    // be undone by the arming that follows the read.
+    void holdCommands();
+    void releaseCommands();
+    bool holding() const { return holding_; }
 
     // Interprets one command.
     void ProcessMsg(const QString& s);
@@ -122,6 +131,8 @@ public:
     // Commands queued beyond kMaxDepth, and how long one may wait there.
     static constexpr int kMaxQueued = 64;
     static constexpr int kQueuedExpiryMs = 2000;
+    // Commands kept while the show is being read.
+    static constexpr int kMaxHeld = 64;
 
 private:
     void reply(const QString& text, bool utf8);
@@ -135,6 +146,8 @@ private:
     void setDoneAsPlay();
     void submit(const QString& text, bool packet);
     void run(const QString& text, bool packet);
+    // Runs a command one level deeper, its boxes said as notices.
+    void asRemote(const std::function<void()>& command);
     void continuePacket(QString rest, int commands);
     void checkWaits();
     void drainQueue();
@@ -165,6 +178,9 @@ private:
         QElapsedTimer since;
     };
     std::deque<Pending> queue_;
+    std::deque<Pending> held_;
+    bool holding_ = false;
+    int heldDropped_ = 0;
     QTimer waitTimer_; // checks the waits and the queue every 10 ms
     int depth_ = 0;
     bool draining_ = false;

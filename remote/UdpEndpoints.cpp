@@ -3,7 +3,9 @@
 #include <QHostInfo>
 #include <QNetworkDatagram>
 
+#include "core/ListenAddress.h"
 #include "core/Log.h"
+#include "core/PeerGate.h"
 #include "core/Wait.h"
 #include "remote/osc/OscReceive.h"
 #include "remote/osc/OscTextEncoder.h"
@@ -18,7 +20,8 @@ UdpEndpoints::UdpEndpoints(QObject* parent)
 bool UdpEndpoints::startListener(quint16 port, QString* error) {
     if (listener_.state() == QAbstractSocket::BoundState)
         listener_.close();
-    if (!listener_.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress)) {
+    if (!listener_.bind(listenAddressOr(QHostAddress(QHostAddress::AnyIPv4)), port,
+                        QAbstractSocket::DontShareAddress)) {
         if (error)
             *error = listener_.errorString();
         listener_.close();
@@ -32,6 +35,7 @@ void UdpEndpoints::stop() {
     sender_.close();
     mixer_.close();
     hasPeer_ = false;
+    setMixerUp(false);
 }
 
 bool UdpEndpoints::listening() const {
@@ -45,6 +49,18 @@ quint16 UdpEndpoints::listenPort() const {
 void UdpEndpoints::setMixerTarget(const QString& host, int port) {
     mixerAddress_ = resolve(host);
     mixerPort_ = static_cast<quint16>(port);
+    if (mixer_.state() != QAbstractSocket::BoundState)
+        mixer_.bind(QHostAddress::AnyIPv4, 0);
+    setMixerUp(!mixerAddress_.isNull() && mixer_.state() == QAbstractSocket::BoundState);
+}
+
+void UdpEndpoints::setMixerUp(bool up) {
+    if (up == mixerUp_)
+        return;
+    mixerUp_ = up;
+    if (up && logLevel() > 0)
+        Log(QStringLiteral("UDPClient2 connected."));
+    emit mixerConnectedChanged(up);
 }
 
 QHostAddress UdpEndpoints::resolve(const QString& host) {
@@ -75,6 +91,9 @@ void UdpEndpoints::readDatagrams() {
         const QNetworkDatagram datagram = listener_.receiveDatagram();
         if (!datagram.isValid() && datagram.senderPort() < 0)
             break;
+        if (!PeerGate::instance().admitDatagram(QStringLiteral("OSC"),
+                                                datagram.senderAddress().toString()))
+            continue;
         emit datagramArrived();
         peerAddress_ = datagram.senderAddress();
         peerPort_ = static_cast<quint16>(datagram.senderPort());

@@ -22,7 +22,9 @@ class UdpEndpoints : public QObject, public playback::OscSender {
 public:
     explicit UdpEndpoints(QObject* parent = nullptr);
 
-    // Binds the listener on 0.0.0.0:port (not shared with other sockets).
+    // Binds the listener on the listen address (every IPv4 interface unless
+    // one is set) and port, not shared with other sockets. While the show
+    // lock is on, datagrams from others than the allowed peers are dropped.
     // False, with the reason, when the port cannot be taken.
     bool startListener(quint16 port, QString* error = nullptr);
     void stop();
@@ -31,8 +33,10 @@ public:
 
     // The address prefix of incoming remote commands ("OSCAddress").
     void setOscAddress(const QString& address) { oscAddress_ = address; }
-    // The mixer's address ("Mixer IP", "Mixer Port").
+    // The mixer's address ("Mixer IP", "Mixer Port"); the mixer's sender is
+    // then up ("connected") while it has an address to send to.
     void setMixerTarget(const QString& host, int port);
+    bool mixerConnected() const { return mixerUp_; }
 
     // One OSC message with one string argument, in a bundle with time tag 1,
     // sent to host:port. Send failures are not reported.
@@ -59,12 +63,15 @@ signals:
     void datagramArrived();
     // A packet of remote commands (character 30 separates commands).
     void packetReceived(const QString& text);
+    // The mixer's sender came up or went down.
+    void mixerConnectedChanged(bool connected);
 
 private:
     void readDatagrams();
     // A host name is looked up once (a name that does not resolve would
     // otherwise stall every send).
     QHostAddress resolve(const QString& host);
+    void setMixerUp(bool up);
 
     QHash<QString, QHostAddress> resolved_;
     QUdpSocket listener_;
@@ -76,6 +83,7 @@ private:
     bool hasPeer_ = false;
     QHostAddress mixerAddress_ = QHostAddress(QHostAddress::LocalHost);
     quint16 mixerPort_ = 10023;
+    bool mixerUp_ = false;
     int waitingPackets_ = 0;
     int droppedDatagrams_ = 0;
 };

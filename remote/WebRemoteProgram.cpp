@@ -1,7 +1,6 @@
 #include "remote/WebRemoteProgram.h"
 
 #include <csignal>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +9,7 @@
 #include <sys/types.h>
 
 #include "core/Log.h"
+#include "core/ProgramFiles.h"
 
 namespace tessaly::remote {
 
@@ -35,7 +35,7 @@ WebRemoteProgram::~WebRemoteProgram() {
 }
 
 QString WebRemoteProgram::defaultProgramPath() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(kProgramName);
+    return companionProgram(kProgramName);
 }
 
 QString WebRemoteProgram::defaultPidFile() {
@@ -64,7 +64,7 @@ bool WebRemoteProgram::isRunning() const {
     return IsWebRemoteProcess(pidFromFile());
 }
 
-bool WebRemoteProgram::start(QString* error) {
+bool WebRemoteProgram::start(QString* error, const QStringList& arguments) {
     // A copy of ours that was asked to end moments ago is let go first.
     if (closing_ && process_) {
         if (!process_->waitForFinished(2000))
@@ -82,6 +82,7 @@ bool WebRemoteProgram::start(QString* error) {
     }
     process_ = std::make_unique<QProcess>();
     process_->setProgram(program_);
+    process_->setArguments(arguments);
     process_->setWorkingDirectory(QFileInfo(program_).absolutePath());
     // Its output is not ours to keep.
     process_->setStandardOutputFile(QProcess::nullDevice());

@@ -5,6 +5,7 @@
 // found through its pid file in the runtime folder, written when we start it.
 #include <memory>
 #include <QString>
+#include <QStringList>
 
 class QProcess;
 
@@ -23,7 +24,8 @@ public:
     // Ours is running, or the pid file names a live VXPremote.
     bool isRunning() const;
     // Starts it unless it runs; false (with the reason) when it cannot start.
-    bool start(QString* error = nullptr);
+    // `arguments` go on its command line.
+    bool start(QString* error = nullptr, const QStringList& arguments = {});
     // Asks it to end (SIGTERM) without waiting.
     void close();
     // Asks it to end and waits up to ms; a copy that does not end is killed.

@@ -1,10 +1,14 @@
 #include "remote/WebRemoteServer.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <tuple>
 
+#include "core/ListenAddress.h"
 #include "core/Log.h"
+#include "core/PeerGate.h"
 
 namespace tessaly::remote {
 
@@ -44,7 +48,7 @@ void WebRemoteServer::setSilenceLimits(int pingAfterMs, int dropAfterMs) {
 bool WebRemoteServer::listen(quint16 port, QString* error) {
     if (server_->isListening())
         return true;
-    if (!server_->listen(QHostAddress::AnyIPv4, port)) {
+    if (!server_->listen(listenAddressOr(QHostAddress(QHostAddress::AnyIPv4)), port)) {
         if (error)
             *error = server_->errorString();
         return false;
@@ -60,6 +64,8 @@ void WebRemoteServer::close() {
     const bool wasConnected = connectionCount() > 0;
     const QList<Client> clients = std::exchange(clients_, {});
     for (const Client& c : clients) {
+        if (c.gateId)
+            PeerGate::instance().left(c.gateId);
         if (!c.connection)
             continue;
         c.connection->disconnect(this);
@@ -103,21 +109,53 @@ void WebRemoteServer::updateIndicator() {
     emit indicatorChanged(on ? QStringLiteral("!") : QString());
 }
 
-int WebRemoteServer::admit(const std::optional<QByteArray>& origin, QString* why) const {
+int WebRemoteServer::admit(const std::optional<QByteArray>& origin, QString* why) {
     if (!origins_.allows(origin)) {
         *why = QStringLiteral("a web page at ") + QString::fromLatin1(origin.value_or("")) +
                QStringLiteral(" may not drive the show");
         return 403;
     }
-    if (connectionCount() >= kMaxConnections) {
+    if (connectionCount() >= kMaxConnections && !makeRoom()) {
         *why = QStringLiteral("too many connections");
         return 503;
     }
     return 0;
 }
 
+bool WebRemoteServer::makeRoom() {
+    QHash<QString, int> places;
+    for (const Client& c : std::as_const(clients_))
+        if (c.open && c.connection)
+            ++places[c.connection->address()];
+    // Lower goes first: (address over its few places, has commanded, how
+    // recently: the oldest of those that never commanded, else the one
+    // whose last command is oldest).
+    auto rank = [&](const Client& c) {
+        const WebSocketConnection& w = *c.connection;
+        return std::tuple(places.value(w.address()) > kFewPlaces ? 0 : 1, w.commanded() ? 1 : 0,
+                          w.commanded() ? -w.sinceCommandMs() : static_cast<qint64>(c.id));
+    };
+    Client* victim = nullptr;
+    for (Client& c : clients_)
+        if (c.open && c.connection && (!victim || rank(c) < rank(*victim)))
+            victim = &c;
+    if (!victim)
+        return false;
+    victim->open = false;
+    if (victim->gateId)
+        PeerGate::instance().left(std::exchange(victim->gateId, 0));
+    victim->connection->end(ws::CloseTryLater,
+                            QStringLiteral("every place was taken; it made room for another"));
+    return true;
+}
+
 void WebRemoteServer::onNewConnection() {
     while (QTcpSocket* s = server_->nextPendingConnection()) {
+        if (!PeerGate::instance().admit(QStringLiteral("WebSocket"), s->peerAddress().toString())) {
+            s->abort();
+            s->deleteLater();
+            continue;
+        }
         if (clients_.size() - connectionCount() >= kMaxHandshakes) {
             logLater(this, QStringLiteral("WSError: too many connections; one refused"));
             s->abort();
@@ -166,6 +204,8 @@ void WebRemoteServer::onOpened(int id) {
     Client* c = find(id);
     if (!c || !c->connection || c->connection->state() != WebSocketConnection::State::Open)
         return;
+    // Listed before anything else runs: `c` points into the list of clients.
+    c->gateId = PeerGate::instance().joined(QStringLiteral("WebSocket"), c->connection->address());
     if (logLevel() > 0)
         Log(QStringLiteral("WSConnected"));
     updateIndicator();
@@ -177,6 +217,8 @@ void WebRemoteServer::onClosed(int id) {
         if (clients_[i].id != id)
             continue;
         const Client c = clients_.takeAt(i);
+        if (c.gateId)
+            PeerGate::instance().left(c.gateId);
         if (c.connection)
             c.connection->deleteLater();
         if (c.open) {

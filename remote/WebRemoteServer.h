@@ -12,8 +12,13 @@
 //   with more than a bounded number of messages waiting to be taken (a
 //   flood), end that connection;
 // - a client silent for a while is pinged, and one silent for kDropAfterMs is
-//   dropped, so idle connections cannot hold every place;
-// - what a client does not read is capped; messages beyond are dropped.
+//   dropped;
+// - when every place is taken, a new client makes room: a client whose
+//   address holds more than kFewPlaces goes first, then one that never sent
+//   a command (the oldest), then the one whose last command is oldest. Pings
+//   are no commands: clients that only ping cannot lock the phones out;
+// - what waits to be written to a client is capped: a client that does not
+//   read (its messages, the answers to its pings) is dropped.
 // Messages are taken from the clients in turn, one per turn of the event
 // loop, and the next turn comes even while a command waits: no message waits
 // behind another's command. A command never runs inside a socket's handler,
@@ -37,7 +42,8 @@ public:
     explicit WebRemoteServer(QObject* parent = nullptr);
     ~WebRemoteServer() override;
 
-    // Activates the server on 0.0.0.0:port. False (with the reason) when the
+    // Activates the server on the listen address (every IPv4 interface
+    // unless one is set) and port. False (with the reason) when the
     // port cannot be taken.
     bool listen(quint16 port, QString* error = nullptr);
     // Deactivates it: every connection is dropped.
@@ -67,6 +73,8 @@ public:
     static constexpr int kPingAfterMs = 20000;
     static constexpr int kDropAfterMs = 60000;
     static constexpr int kMaxConnections = 32;
+    // Places one address may hold when others need them.
+    static constexpr int kFewPlaces = 4;
     // Connections still in their handshake.
     static constexpr int kMaxHandshakes = 64;
 
@@ -83,6 +91,7 @@ private:
         int id;
         QPointer<WebSocketConnection> connection;
         bool open = false;
+        int gateId = 0; // in the list of connections
     };
     void onNewConnection();
     void onOpened(int id);
@@ -90,7 +99,9 @@ private:
     void scheduleTake();
     void takeMessages();
     void sweep();
-    int admit(const std::optional<QByteArray>& origin, QString* why) const;
+    int admit(const std::optional<QByteArray>& origin, QString* why);
+    // Ends the client that goes first to make room for a new one.
+    bool makeRoom();
     Client* find(int id);
     void updateIndicator();
 

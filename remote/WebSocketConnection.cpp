@@ -13,8 +13,8 @@ WebSocketConnection::WebSocketConnection(QTcpSocket* socket, const Limits& limit
     : QObject(parent), socket_(socket), limits_(limits), admit_(std::move(admit)),
       assembler_(limits.maxMessageBytes) {
     socket_->setParent(this);
-    peer_ =
-        socket_->peerAddress().toString() + QLatin1Char(':') + QString::number(socket_->peerPort());
+    address_ = socket_->peerAddress().toString();
+    peer_ = address_ + QLatin1Char(':') + QString::number(socket_->peerPort());
     heard_.start();
     connect(socket_, &QTcpSocket::readyRead, this, &WebSocketConnection::onReadyRead);
     connect(socket_, &QTcpSocket::disconnected, this, &WebSocketConnection::onDisconnected);
@@ -46,14 +46,32 @@ QString WebSocketConnection::takeMessage() {
 }
 
 bool WebSocketConnection::sendText(const QString& text) {
-    if (state_ != State::Open || socket_->bytesToWrite() > limits_.maxUnsentBytes)
+    if (state_ != State::Open)
         return false;
+    if (!hasRoom()) {
+        drop(QStringLiteral("it does not read what it is sent"));
+        return false;
+    }
     write(ws::serverFrame(ws::OpText, text.toUtf8()));
     return true;
 }
 
+bool WebSocketConnection::hasRoom() const {
+    return socket_->bytesToWrite() <= limits_.maxUnsentBytes;
+}
+
+void WebSocketConnection::drop(const QString& why) {
+    if (state_ == State::Closing || state_ == State::Closed)
+        return;
+    state_ = State::Closing;
+    in_.clear();
+    emit note(QStringLiteral("connection from ") + peer_ + QStringLiteral(" dropped: ") + why);
+    // What waits to be written is given up with it.
+    QTimer::singleShot(0, this, [this] { finish(true); });
+}
+
 void WebSocketConnection::ping() {
-    if (state_ == State::Open)
+    if (state_ == State::Open && hasRoom())
         write(ws::serverFrame(ws::OpPing, {}));
 }
 
@@ -149,6 +167,7 @@ void WebSocketConnection::readFrames() {
                 break;
             }
             inbox_.push_back(e.text);
+            commandHeard_.start();
             received = true;
             break;
         case Kind::Binary:
@@ -156,6 +175,12 @@ void WebSocketConnection::readFrames() {
                       QStringLiteral(" bytes)"));
             break;
         case Kind::Ping:
+            // Every ping is answered, but a client that pings and never
+            // reads the answers has nothing more queued for it: it goes.
+            if (!hasRoom()) {
+                drop(QStringLiteral("it pings and does not read the answers"));
+                break;
+            }
             write(ws::serverFrame(ws::OpPong, e.data));
             break;
         case Kind::Close:

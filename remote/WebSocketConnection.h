@@ -34,7 +34,8 @@ public:
         // Messages received and not taken yet; a client that sends more is
         // flooding and is dropped.
         int maxWaitingMessages = 64;
-        // What the client has not read yet; messages beyond are dropped.
+        // What the client has not read yet. A client with more than this
+        // waiting for it does not read, and is dropped.
         qint64 maxUnsentBytes = 2 * 1024 * 1024;
         int handshakeTimeoutMs = 10000;
         int closeLingerMs = 2000;
@@ -51,15 +52,21 @@ public:
 
     State state() const { return state_; }
     QString peer() const { return peer_; }
+    // The client's address alone.
+    QString address() const { return address_; }
     // Milliseconds since anything arrived from the client.
     qint64 silentMs() const { return heard_.elapsed(); }
+    // Whether it has sent a command (a text message) yet, and how long ago
+    // it sent the last one: pings and pongs are no commands.
+    bool commanded() const { return commandHeard_.isValid(); }
+    qint64 sinceCommandMs() const { return commandHeard_.isValid() ? commandHeard_.elapsed() : 0; }
     qint64 unsentBytes() const;
 
     bool hasMessage() const { return !inbox_.empty(); }
     QString takeMessage();
 
-    // One text message; false when it was dropped (the connection is not
-    // open, or the client does not read what it is sent).
+    // One text message; false when it was not sent (the connection is not
+    // open, or the client does not read what it is sent and is dropped).
     bool sendText(const QString& text);
     void ping();
     // Ends the connection with a close frame, from the event loop.
@@ -82,16 +89,22 @@ private:
     void refuse(int status, const QString& why);
     void finish(bool abort);
     void write(const QByteArray& bytes);
+    // Room for more to be written to the client.
+    bool hasRoom() const;
+    // Ends the connection at once (from the event loop), unsent bytes and all.
+    void drop(const QString& why);
 
     QTcpSocket* socket_;
     Limits limits_;
     Admission admit_;
     State state_ = State::Handshake;
     QString peer_;
+    QString address_;
     QByteArray in_;
     ws::MessageAssembler assembler_;
     std::deque<QString> inbox_;
     QElapsedTimer heard_;
+    QElapsedTimer commandHeard_;
     QTimer handshakeTimer_;
     QTimer lingerTimer_;
     bool finishing_ = false;

@@ -14,6 +14,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-xserver-utils libxcb1-dev jackd2 fonts-dejavu-core
   chromium
+  # make package: CPack's Debian packages (dpkg-shlibdeps), and their checks
+  dpkg-dev lintian appstream
 )
 # Node.js: some machines carry a Node.js build that bundles npm and conflicts
 # with Debian's npm package; take Debian's only when no npm is on the PATH.

@@ -56,6 +56,12 @@ bool BackupRotation::request(Show& show, bool force, bool reopen) {
     const QString cueFile = show.path();
     if (!show.loaded() || cueFile.isEmpty() || !QFileInfo(cueFile).isFile())
         return false;
+    // Nor a show read with repairs that was not saved: its damage would
+    // push out the good copies.
+    if (show.readWithRepairs()) {
+        Log(QStringLiteral("No backup copy: the show was read with repairs and not saved"));
+        return false;
+    }
     const QDir dir = QFileInfo(cueFile).dir();
     QDir::setCurrent(dir.absolutePath());
     const QStringList earlier = earlierBackups(cueFile);

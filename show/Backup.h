@@ -13,7 +13,8 @@ class BackupRotation {
 public:
     // Counts a request; copies when the count reaches 5, then starts again.
     // force sets the count to 5 first. reopen re-reads the cue file afterwards.
-    // A show that did not load (Show::loaded) is never copied, and no earlier
+    // A show that did not load (Show::loaded), or was read with repairs and
+    // not saved (Show::readWithRepairs), is never copied, and no earlier
     // copy is given up for it. Returns true when a copy was made.
     bool request(Show& show, bool force, bool reopen = true);
     int counter() const { return counter_; }

@@ -13,6 +13,7 @@
 #include "show/CueTypes.h"
 #include "show/LegacyConvert.h"
 #include "show/MediaPath.h"
+#include "show/Repairs.h"
 
 namespace tessaly::show {
 namespace {
@@ -41,6 +42,13 @@ void Show::readCues(const ReadHooks& hooks, int settleMs) {
         ~Done() { flag = false; }
     } done{reading_};
     loaded_ = false;
+    repaired_ = false;
+    // The report of repairs is shown once per file opened, not at every
+    // read of the same file after an edit.
+    if (path_ != lastPath_) {
+        lastPath_ = path_;
+        reportedRepairsOf_.clear();
+    }
 
     // 2. Missing file.
     if (path_.isEmpty() || !QFileInfo(path_).isFile()) {
@@ -164,7 +172,10 @@ void Show::readCues(const ReadHooks& hooks, int settleMs) {
         if (!legacy) {
             const double start = first.real(Field::StartTime);
             formatOk = std::isfinite(start); // a start time that cannot be shown: rejected
-            legacy = formatOk && FormatGeneral(start).contains(QLatin1Char('E'));
+            // Junk behind a valid first byte is no earlier show: it is read
+            // as it is, with repairs.
+            legacy = formatOk && FormatGeneral(start).contains(QLatin1Char('E')) &&
+                     looksLikeEarlierLayout(wholeFile());
         }
         if (legacy) {
             if (!convertLegacy())
@@ -190,6 +201,19 @@ void Show::readCues(const ReadHooks& hooks, int settleMs) {
     if (!file_.readAll(records, &error)) {
         file_.close();
         tell(kLoadTitle, error, MsgKind::Error);
+        return;
+    }
+    // A damaged file still plays: what was repaired is told (once per file)
+    // and logged, and it is not copied into the backups until saved.
+    QStringList repairs;
+    const qint64 partial = QFileInfo(path_).size() % kRecordSize;
+    if (partial > 0)
+        repairs << QStringLiteral("The last %1 bytes (a cue cut short) were left out").arg(partial);
+    for (int i = 0; i < static_cast<int>(records.size()); ++i)
+        repairRecord(records[i], i, repairs);
+    repaired_ = !repairs.isEmpty();
+    if (repaired_ && !offerRepairs(repairs, records)) {
+        file_.close();
         return;
     }
     call(hooks.beginTableChange);
@@ -221,6 +245,40 @@ void Show::readCues(const ReadHooks& hooks, int settleMs) {
     call(hooks.finished);
     loadFinished_ = true;
     call(hooks.captionChanged);
+}
+
+bool Show::offerRepairs(const QStringList& repairs, const std::vector<CueRecord>& records) {
+    if (logLevel() > 0)
+        Log(QStringLiteral("Cue file read with %1 repairs: ").arg(repairs.size()) +
+            repairs.mid(0, 20).join(QStringLiteral("; ")));
+    if (reportedRepairsOf_ == path_)
+        return true;
+    reportedRepairsOf_ = path_;
+    const QString name = QFileInfo(path_).fileName();
+    if (ask(QStringLiteral("Cue file repaired"), repairReport(name, repairs), MsgKind::Question,
+            BtnYes | BtnNo, BtnNo) != BtnYes)
+        return !applicationTerminating();
+    // Saved: the damaged file stays beside it, the show is whole again.
+    QString error;
+    const QString kept = path_ + QStringLiteral(".damaged");
+    QFile::remove(kept);
+    file_.close();
+    if (CopyFileTo(path_, kept, &error) && file_.open(path_, &error) &&
+        file_.replaceAll(records, &error)) {
+        repaired_ = false;
+        Log(QStringLiteral("Repaired show saved; the damaged file is kept as ") + kept);
+    } else {
+        if (!file_.isOpen())
+            file_.open(path_);
+        tell(QStringLiteral("Cue file repaired"),
+             QStringLiteral("The repaired show could not be saved:\n\r") + error, MsgKind::Error);
+    }
+    return !applicationTerminating();
+}
+
+QByteArray Show::wholeFile() const {
+    QFile f(path_);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 bool Show::readLeadingBytes(CueRecord& record) const {

@@ -47,6 +47,9 @@ public:
     // is ever backed up: a show that did not load (another version, damage,
     // a failed conversion) never replaces a good copy.
     bool loaded() const { return loaded_; }
+    // The last read had to repair the file (see show/Repairs.h) and the
+    // repaired show has not been saved: it is not copied into the backups.
+    bool readWithRepairs() const { return repaired_; }
 
     // Opens the current cue file and rebuilds the table from it. The read
     // ends by letting events run for settleMs (players and views catch up).
@@ -57,6 +60,10 @@ public:
 
 private:
     bool checkMissingFile(int row, const ReadHooks& hooks);
+    // Tells the operator what was repaired (once per file) and saves the
+    // repaired show when asked to; false when the program began to close.
+    bool offerRepairs(const QStringList& repairs, const std::vector<CueRecord>& records);
+    QByteArray wholeFile() const;
     // The first record's bytes of a file too short for one whole record.
     bool readLeadingBytes(CueRecord& record) const;
 
@@ -68,6 +75,9 @@ private:
     bool reading_ = false;
     bool loadFinished_ = false;
     bool loaded_ = false;
+    bool repaired_ = false;
+    QString reportedRepairsOf_;
+    QString lastPath_;
     bool stopChecking_ = false;
 };
 

@@ -1,16 +1,15 @@
 #include "video/PlayerProgram.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
 #include "core/Log.h"
+#include "core/ProgramFiles.h"
 
 namespace tessaly::video {
 
 QString PlayerProgram::defaultProgram() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lumenview"));
+    return companionProgram(QStringLiteral("lumenview"));
 }
 
 bool PlayerProgram::start(bool secondary, int port, int screen, bool movieSound) const {

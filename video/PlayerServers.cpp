@@ -4,7 +4,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "core/ListenAddress.h"
 #include "core/Log.h"
+#include "core/PeerGate.h"
 #include "video/PlayerMessages.h"
 
 namespace tessaly::video {
@@ -35,7 +37,7 @@ bool PlayerServers::listen(int slot, quint16 port, QString* error) {
         p.server = new QTcpServer(this);
         connect(p.server, &QTcpServer::newConnection, this, [this, slot] { accept(slot); });
     }
-    if (p.server->listen(QHostAddress::Any, port))
+    if (p.server->listen(listenAddressOr(QHostAddress(QHostAddress::Any)), port))
         return true;
     if (error)
         *error = p.server->errorString();
@@ -63,6 +65,11 @@ int PlayerServers::connectionCount(int slot) const {
 void PlayerServers::accept(int slot) {
     Port& p = ports_[static_cast<std::size_t>(slot)];
     while (QTcpSocket* s = p.server->nextPendingConnection()) {
+        if (!PeerGate::instance().admit(slotName(slot), s->peerAddress().toString())) {
+            s->abort();
+            s->deleteLater();
+            continue;
+        }
         if (static_cast<int>(p.connections.size()) >= kMaxConnectionsPerPort) {
             Log(QStringLiteral("Video port ") + QString::number(p.server->serverPort()) +
                 QStringLiteral(": connection from ") + s->peerAddress().toString() +
@@ -81,6 +88,7 @@ void PlayerServers::accept(int slot) {
         auto c = std::make_shared<Connection>();
         c->socket = s;
         c->framer = MessageFramer(ruleOf(slot));
+        c->gateId = PeerGate::instance().joined(slotName(slot), s->peerAddress().toString());
         p.connections.push_back(std::move(c));
         connect(s, &QTcpSocket::readyRead, this, [this, slot, s] { read(slot, s); });
         connect(s, &QTcpSocket::disconnected, this, [this, slot, s] { drop(slot, s); });
@@ -170,6 +178,7 @@ void PlayerServers::drop(int slot, QTcpSocket* socket) {
         if ((*it)->socket != socket)
             continue;
         (*it)->gone = true;
+        PeerGate::instance().left((*it)->gateId);
         p.connections.erase(it);
         socket->disconnect(this);
         if (readDepth_ > 0)
@@ -194,11 +203,18 @@ bool PlayerServers::send(int slot, const QByteArray& bytes) {
     return s->write(bytes) == bytes.size();
 }
 
+void PlayerServers::stopListening(int slot) {
+    Port& p = ports_[static_cast<std::size_t>(slot)];
+    if (p.server)
+        p.server->close();
+}
+
 void PlayerServers::closeAll() {
     for (int slot = 0; slot < SlotCount; ++slot) {
         Port& p = ports_[static_cast<std::size_t>(slot)];
         for (auto& c : p.connections) {
             c->gone = true;
+            PeerGate::instance().left(c->gateId);
             c->socket->disconnect(this);
             // Last words ("close", "stop") reach the player before the program ends.
             c->socket->flush();

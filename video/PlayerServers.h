@@ -40,9 +40,11 @@ public:
     PlayerServers();
     ~PlayerServers() override;
 
-    // Starts listening for a slot on every interface; false and a reason
-    // when the port cannot be had.
+    // Starts listening for a slot on the listen address (every interface
+    // unless one is set); false and a reason when the port cannot be had.
     bool listen(int slot, quint16 port, QString* error = nullptr);
+    // Stops taking new connections on a slot; its connections stay.
+    void stopListening(int slot);
     bool isListening(int slot) const;
     quint16 port(int slot) const;
     bool connected(int slot) const;
@@ -73,6 +75,7 @@ private:
         int dropped = 0; // since the last handling
         bool handlingPosted = false;
         bool gone = false;
+        int gateId = 0; // in the program's list of connections
     };
     struct Port {
         QTcpServer* server = nullptr;

@@ -9,6 +9,7 @@
 #include "audio/sources/MediaDuration.h"
 #include "core/Helpers.h"
 #include "core/Log.h"
+#include "core/PeerLog.h"
 #include "core/Prompter.h"
 #include "playback/FileTypes.h"
 #include "playback/Player.h"
@@ -29,13 +30,17 @@ VideoLink::VideoLink(playback::Player& player, show::CueTable& table, playback::
     watchdog_.setSingleShot(true);
     watchdog_.setInterval(times_.watchdogMs);
     connect(&watchdog_, &QTimer::timeout, this, [this] {
-        GetVHandle();
+        // The player fell silent: said in the notice, never in a box.
+        if (!mainConnected())
+            view_.showNotice(QString(), QStringLiteral("Video Player NOT found!"));
         SendMsg(QStringLiteral("reset"));
         Side& side = player_.state().videoType == 5 ? second_ : main_;
         side.holding = false;
         reprepare(side);
         emit watchdogFired();
     });
+    for (int slot = 0; slot < SlotCount; ++slot)
+        peerLog_[static_cast<std::size_t>(slot)] = std::make_unique<PeerLog>(slotName(slot));
     fadeDisplay_.setInterval(1000);
     connect(&fadeDisplay_, &QTimer::timeout, this, &VideoLink::fadeDisplayTick);
     connect(&servers_, &PlayerServers::messageReceived, this, &VideoLink::onMessage);
@@ -318,17 +323,22 @@ void VideoLink::reprepare(Side& side) {
     side.holding = true;
 }
 
+void VideoLink::logMessage(int slot, const QString& line) {
+    peerLog_[static_cast<std::size_t>(slot)]->write(line);
+}
+
 void VideoLink::HandlePlayerResponse(const QString& s) {
     ok_ = false;
-    if (logLevel() > 0)
-        Log(QStringLiteral("MHandling: ") + s);
+    // One log line per message: a "debug" message is its own line.
+    const bool debug = classifyPlayerMessage(s).kind == PlayerMsg::Debug;
+    logMessage(MainSlot, (debug ? QStringLiteral("M") : QStringLiteral("MHandling: ")) + s);
     handleSideMessage(main_, s);
 }
 
 void VideoLink::HandleSlaveResponse(const QString& str) {
     ok_ = false;
-    if (logLevel() > 0)
-        Log(QStringLiteral("SHandling: ") + str);
+    const bool debug = classifyPlayerMessage(str).kind == PlayerMsg::Debug;
+    logMessage(SecondarySlot, (debug ? QStringLiteral("S") : QStringLiteral("SHandling: ")) + str);
     handleSideMessage(second_, str);
 }
 
@@ -403,16 +413,22 @@ void VideoLink::handleSideMessage(Side& side, const QString& s) {
         ok_ = true;
         return;
     case PlayerMsg::Error:
+        // What a player says comes over the network: the window's notice
+        // (the message's log line is written on arrival), never a box in
+        // front of the Play key.
         if (main) {
-            st.unplayable = true;
-            ask(QStringLiteral("Check Host Computer"),
-                QStringLiteral("Host Player reports: ") + m.rest, MsgKind::Error, BtnOk, BtnOk);
+            // Only the player's own cue is the one that cannot be played: a
+            // stray "error" must not stop the sound cue the operator is on.
+            if (typeOf(sel) == QLatin1String("4"))
+                st.unplayable = true;
+            view_.showNotice(QStringLiteral("Check Host Computer"),
+                             QStringLiteral("Host Player reports: ") + PeerLog::cut(m.rest));
         } else {
             st.unplayable = false;
-            ask(QStringLiteral("Check Secondary Configuration"),
-                QStringLiteral("Secondary Player reports: \n\r") + m.rest +
-                    QStringLiteral("\n\rYou may need to edit the cue."),
-                MsgKind::Error, BtnOk, BtnOk);
+            view_.showNotice(QStringLiteral("Check Secondary Configuration"),
+                             QStringLiteral("Secondary Player reports: \n\r") +
+                                 PeerLog::cut(m.rest) +
+                                 QStringLiteral("\n\rYou may need to edit the cue."));
         }
         return;
     case PlayerMsg::Ping:
@@ -458,8 +474,7 @@ void VideoLink::handleSideMessage(Side& side, const QString& s) {
         side.opened = true;
         st.cueReady = true;
         return;
-    case PlayerMsg::Debug:
-        Log((main ? QStringLiteral("M") : QStringLiteral("S")) + s);
+    case PlayerMsg::Debug: // logged on arrival
         return;
     case PlayerMsg::Showing:
     case PlayerMsg::Other:
@@ -481,10 +496,12 @@ void VideoLink::sideDone(Side& side, bool afterFade) {
 
 void VideoLink::HandleNetPlayerResponse(const QString& s, int p) {
     ok_ = false;
-    const bool logging = logLevel() > 0;
-    if (logging)
-        Log(QStringLiteral("Handling: ") + s + QStringLiteral(" from ") + QString::number(p));
     const PlayerMessage m = classifyNetworkMessage(s);
+    // One log line per message.
+    logMessage(networkSlot(p), m.kind == PlayerMsg::Debug
+                                   ? QStringLiteral("H") + s
+                                   : QStringLiteral("Handling: ") + s + QStringLiteral(" from ") +
+                                         QString::number(p));
     playback::EngineState& st = player_.state();
     const int sel = st.selectedRow;
     switch (m.kind) {
@@ -492,10 +509,11 @@ void VideoLink::HandleNetPlayerResponse(const QString& s, int p) {
         ok_ = true;
         break;
     case PlayerMsg::Error:
-        st.unplayable = true;
-        ask(QStringLiteral("Check Net Video"),
-            QStringLiteral("#") + QString::number(p) + QStringLiteral(" Player reports: ") + m.rest,
-            MsgKind::Error, BtnOk, BtnOk);
+        if (isNetwork(sel) && (maskOf(sel) & (1 << (p - 1))))
+            st.unplayable = true;
+        view_.showNotice(QStringLiteral("Check Net Video"),
+                         QStringLiteral("#") + QString::number(p) +
+                             QStringLiteral(" Player reports: ") + PeerLog::cut(m.rest));
         break;
     case PlayerMsg::Open:
         // A repeated acknowledgement of one port counts once.
@@ -535,14 +553,9 @@ void VideoLink::HandleNetPlayerResponse(const QString& s, int p) {
         if (table_.cell(Col::Advance, sel).trimmed() == QLatin1String("1") && sel == netRow_)
             player_.BumpRow(false);
         break;
-    case PlayerMsg::Debug:
-        Log(QStringLiteral("H") + s);
-        break;
-    default:
+    default: // "debug" was logged on arrival
         break;
     }
-    if (logging)
-        Log(QStringLiteral("Done handling ") + s);
 }
 
 // --- Finding and leaving players --------------------------------------------------

@@ -7,12 +7,14 @@
 // the player goes away.
 #include <array>
 #include <functional>
+#include <memory>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <vector>
 
+#include "core/PeerLog.h"
 #include "playback/Links.h"
 #include "video/FileField.h"
 #include "video/PlayerServers.h"
@@ -166,6 +168,8 @@ private:
     int& rowStop(int row);
     void sendTo(int slot, const QByteArray& bytes, const QString& logPrefix, const QString& msg);
     void onMessage(int slot, const QString& message);
+    // The log line of one message from a player (bounded per player).
+    void logMessage(int slot, const QString& line);
     void onDisconnected(int slot);
     void onConnected(int slot);
     // SendMsg for the preparation of a cue, remembered for a later player.
@@ -217,6 +221,7 @@ private:
     std::vector<char> playing_;
     std::vector<int> rowStops_;
     QTimer watchdog_;
+    std::array<std::unique_ptr<PeerLog>, SlotCount> peerLog_;
     // The fade countdown: one tick a second.
     QTimer fadeDisplay_;
     int fadeRow_ = -1;

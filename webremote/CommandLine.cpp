@@ -25,6 +25,12 @@ RemoteCommandLine parseRemoteCommandLine(const QStringList& args) {
             cl.port = parsePort(args[++i]);
             if (!cl.port)
                 cl.error = QStringLiteral("bad port \"%1\"").arg(args[i]);
+        } else if (a == QLatin1String("--listen") && hasValue) {
+            cl.listenAddress = args[++i].trimmed();
+        } else if (a == QLatin1String("--allow") && hasValue) {
+            cl.allowed = args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts);
+            for (QString& address : cl.allowed)
+                address = address.trimmed();
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             cl.help = true;
         } else {
@@ -43,7 +49,8 @@ int portFromSettings(const QString& settingsFile) {
 }
 
 QString remoteUsage() {
-    return QStringLiteral("usage: VXPremote [--settings FILE] [--port N]");
+    return QStringLiteral(
+        "usage: VXPremote [--settings FILE] [--port N] [--listen ADDRESS] [--allow ADDRESSES]");
 }
 
 } // namespace tessaly::webremote

@@ -66,8 +66,19 @@ PageServer::PageServer(QString computerAddress, const RequestLimits& limits, QOb
         });
 }
 
-quint16 PageServer::listen(quint16 port, QString* error) {
-    if (!guard_->listen(QHostAddress::Any, port)) {
+void PageServer::setAllowed(const QStringList& addresses) {
+    guard_->setAllowed(addresses);
+}
+
+quint16 PageServer::listen(quint16 port, QString* error, const QString& address) {
+    const QHostAddress where =
+        address.isEmpty() ? QHostAddress(QHostAddress::Any) : QHostAddress(address);
+    if (where.isNull()) {
+        if (error)
+            *error = QStringLiteral("\"%1\" is no address").arg(address);
+        return 0;
+    }
+    if (!guard_->listen(where, port)) {
         if (error)
             *error = guard_->errorString();
         return 0;

@@ -16,9 +16,12 @@ class PageServer : public QObject {
 public:
     PageServer(QString computerAddress, const RequestLimits& limits, QObject* parent = nullptr);
 
-    // Listens on every address; port 0 takes a free one. Returns the port,
-    // or 0 with *error set.
-    quint16 listen(quint16 port, QString* error);
+    // Listens on `address` (every address when it is empty); port 0 takes a
+    // free one. Returns the port, or 0 with *error set.
+    quint16 listen(quint16 port, QString* error, const QString& address = {});
+    // Only these peers are served (empty: everyone); others are refused as
+    // they connect, with one line on standard output.
+    void setAllowed(const QStringList& addresses);
 
 private:
     QHttpServerResponse page(const QString& resource, const QByteArray& mimeType) const;

@@ -1,7 +1,11 @@
 #include "webremote/RequestGuard.h"
 
+#include <cstdio>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QTcpSocket>
 #include <QTimer>
+#include <tuple>
 
 namespace tessaly::webremote {
 
@@ -22,12 +26,16 @@ void closeWith(QTcpSocket* s, const QByteArray& status) {
     QTimer::singleShot(kLingerMs, s, [s] { s->abort(); });
 }
 
+} // namespace
+
 // Lives on the socket; connected to readyRead before the HTTP server, so it
 // sees (and may swallow) every byte first.
 class ConnectionWatch : public QObject {
 public:
     ConnectionWatch(QTcpSocket* s, const RequestLimits& limits)
-        : QObject(s), socket_(s), scanner_(limits) {
+        : QObject(s), socket_(s), scanner_(limits), address_(s->peerAddress().toString()),
+          serial_(nextSerial_++) {
+        heard_.start();
         idle_.setSingleShot(true);
         idle_.setInterval(limits.idleTimeoutMs);
         connect(&idle_, &QTimer::timeout, s, &QTcpSocket::abort);
@@ -45,9 +53,17 @@ public:
         headerDue_.start();
     }
 
+    QTcpSocket* socket() const { return socket_; }
+    const QString& address() const { return address_; }
+    // A whole request has come on it (a browser's, not a trickle of bytes).
+    bool served() const { return served_; }
+    qint64 silentMs() const { return heard_.elapsed(); }
+    quint64 serial() const { return serial_; }
+
 private:
     void onReadyRead() {
         idle_.start();
+        heard_.restart();
         if (refused_) {
             socket_->readAll();
             return;
@@ -59,6 +75,7 @@ private:
             if (!scanner_.inHeader()) {
                 headerDue_.stop();
                 firstRequest_ = false;
+                served_ = true;
             } else if (!wasInHeader) {
                 headerDue_.start();
             }
@@ -79,16 +96,20 @@ private:
     RequestScanner scanner_;
     QTimer idle_;
     QTimer headerDue_;
+    QElapsedTimer heard_;
+    QString address_;
+    quint64 serial_;
     bool firstRequest_ = true;
     bool refused_ = false;
+    bool served_ = false;
+    static inline quint64 nextSerial_ = 0;
 };
-} // namespace
 
 RequestGuard::RequestGuard(const RequestLimits& limits, QObject* parent)
     : QTcpServer(parent), limits_(limits) {}
 
 void RequestGuard::incomingConnection(qintptr handle) {
-    if (open_ >= limits_.maxConnections) {
+    if (open_ >= limits_.maxConnections && !makeRoom()) {
         refuseBusy(handle);
         return;
     }
@@ -97,12 +118,49 @@ void RequestGuard::incomingConnection(qintptr handle) {
         delete socket;
         return;
     }
+    if (!allowed_.isEmpty()) {
+        // The show lock: a dual-stack port names IPv4 peers in their IPv6 form.
+        QString peer = socket->peerAddress().toString();
+        if (peer.startsWith(QLatin1String("::ffff:")) && peer.contains(QLatin1Char('.')))
+            peer = peer.mid(7);
+        if (!allowed_.contains(peer)) {
+            std::printf("VXPremote: connection from %s refused (show lock)\n", qPrintable(peer));
+            std::fflush(stdout);
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+    }
     ++open_;
     connect(socket, &QObject::destroyed, this, [this] { --open_; });
     // The HTTP server leaves closed connections to us.
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    new ConnectionWatch(socket, limits_);
+    watches_.push_back(new ConnectionWatch(socket, limits_));
     addPendingConnection(socket);
+}
+
+bool RequestGuard::makeRoom() {
+    QHash<QString, int> places;
+    watches_.removeIf([](const QPointer<ConnectionWatch>& w) { return w.isNull(); });
+    for (const auto& w : std::as_const(watches_))
+        if (w->socket()->state() == QAbstractSocket::ConnectedState)
+            ++places[w->address()];
+    // Lower goes first: (address over its few places, has had a request,
+    // the oldest of those that never had one, else the longest silent).
+    auto rank = [&](const ConnectionWatch& w) {
+        return std::tuple(places.value(w.address()) > kFewPlaces ? 0 : 1, w.served() ? 1 : 0,
+                          w.served() ? -w.silentMs() : static_cast<qint64>(w.serial()));
+    };
+    ConnectionWatch* victim = nullptr;
+    for (const auto& w : std::as_const(watches_))
+        if (w->socket()->state() == QAbstractSocket::ConnectedState &&
+            (!victim || rank(*w) < rank(*victim)))
+            victim = w;
+    if (!victim)
+        return false;
+    // Its place is free at once; the socket goes from the event loop.
+    victim->socket()->abort();
+    return true;
 }
 
 void RequestGuard::refuseBusy(qintptr handle) {

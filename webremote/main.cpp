@@ -1,11 +1,12 @@
 // VXPremote: serves the web remote page. It reads its HTTP port from
-// "VXPremote.ini" beside it (section Settings, key Port, default 8880), runs
+// "VXPremote.ini" in the settings folder, which is tessaly's (section
+// Settings, key Port, default 8880), runs
 // without a display, and ends in order on SIGTERM or SIGINT, which is how
 // tessaly closes it.
 #include <cstdio>
 #include <QCoreApplication>
-#include <QDir>
 
+#include "core/ProgramFiles.h"
 #include "core/RuntimeDir.h"
 #include "webremote/CommandLine.h"
 #include "webremote/HostAddress.h"
@@ -33,17 +34,17 @@ int main(int argc, char** argv) {
                      qPrintable(remoteUsage()));
         return 2;
     }
-    const QString settings =
-        cl.settingsFile.isEmpty()
-            ? QDir(QCoreApplication::applicationDirPath()).filePath("VXPremote.ini")
-            : cl.settingsFile;
+    const QString settings = cl.settingsFile.isEmpty()
+                                 ? tessaly::settingsFile(QStringLiteral("VXPremote.ini"))
+                                 : cl.settingsFile;
     const int wanted = cl.port ? *cl.port : portFromSettings(settings);
 
     QuitOnSignal quitOnSignal;
     const QString address = computerIPv4();
     PageServer server(address, RequestLimits{});
+    server.setAllowed(cl.allowed);
     QString error;
-    const quint16 port = server.listen(static_cast<quint16>(wanted), &error);
+    const quint16 port = server.listen(static_cast<quint16>(wanted), &error, cl.listenAddress);
     if (port == 0) {
         std::fprintf(stderr, "%s: cannot serve on port %d: %s\n", kDisplayName, wanted,
                      qPrintable(error));

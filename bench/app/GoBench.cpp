@@ -14,14 +14,10 @@
 //
 // Usage: bench_go [--quick] [--gos N]
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
-#include <numbers>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLocale>
@@ -32,65 +28,20 @@
 #include <thread>
 #include <vector>
 
-#include "app/AppSettings.h"
-#include "app/CommandLine.h"
-#include "app/MainWindow.h"
-#include "app/PlayRequests.h"
-#include "audio/io/WavFile.h"
+#include "bench/app/BenchRig.h"
 #include "core/RuntimeDir.h"
 #include "core/Wait.h"
-#include "playback/AudioDevices.h"
-#include "playback/Player.h"
 #include "remote/osc/OscPacket.h"
-#include "show/CueFile.h"
-#include "show/CueRecord.h"
-#include "show/CueTypes.h"
 
 using namespace tessaly;
-using Clock = std::chrono::steady_clock;
+using namespace tessaly::bench;
 
 namespace {
 
-constexpr int kRate = 44100;
 constexpr int kSeconds = 300;
 constexpr int kCues = 130;
 // Each cue stops itself here, so that the next GO starts from silence.
 constexpr double kStopPoint = 0.2;
-
-std::int64_t nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-        .count();
-}
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty())
-        return NAN;
-    std::sort(v.begin(), v.end());
-    const auto i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
-}
-
-// ---- Media ----------------------------------------------------------------------
-
-// A 16-bit stereo tone that is loud from its first frame (a cosine), so that
-// the first frame of the cue is the first non-silent frame heard.
-bool writeTone(const std::string& path) {
-    audio::WavWriter w;
-    if (!w.open(path, 2, kRate, audio::WavSampleFormat::Pcm16))
-        return false;
-    std::vector<float> block(2 * static_cast<std::size_t>(kRate));
-    std::size_t frame = 0;
-    for (int s = 0; s < kSeconds; ++s) {
-        for (std::size_t i = 0; i < static_cast<std::size_t>(kRate); ++i, ++frame) {
-            const double t = static_cast<double>(frame) / kRate;
-            block[2 * i] = static_cast<float>(0.4 * std::cos(2 * std::numbers::pi * 440 * t));
-            block[2 * i + 1] = static_cast<float>(0.3 * std::cos(2 * std::numbers::pi * 660 * t));
-        }
-        if (!w.write(block.data(), static_cast<std::size_t>(kRate)))
-            return false;
-    }
-    return w.close();
-}
 
 bool encodeMp3(const QString& wav, const QString& mp3) {
     const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -i '" +
@@ -98,153 +49,6 @@ bool encodeMp3(const QString& wav, const QString& mp3) {
                             mp3.toStdString() + "'";
     return std::system(cmd.c_str()) == 0;
 }
-
-// A show of Sound cues "Q1-..", "Q2-.." on one file, as the edit dialog saves
-// them; `advance` is the Advance column ("0" none, "2" at start).
-bool writeShow(const QString& path, const QString& media, const QString& advance) {
-    using show::Field;
-    std::vector<show::CueRecord> records(kCues);
-    for (int i = 0; i < kCues; ++i) {
-        show::CueRecord& r = records[static_cast<std::size_t>(i)];
-        r.setText(Field::Description, QStringLiteral("Q%1-Cue %1").arg(i + 1));
-        r.setText(Field::FileName, media);
-        for (Field f :
-             {Field::LeftLevel, Field::RightLevel, Field::EndLeftLevel, Field::EndRightLevel})
-            r.setInteger(f, 80);
-        r.setText(Field::LoopMode, QStringLiteral("0"));
-        r.setText(Field::CueType, show::CueCode::Sound);
-        r.setText(Field::Advance, advance);
-        r.setText(Field::AutoPlay, QStringLiteral("0"));
-        r.setInteger(Field::BgndColor, -16777201);
-        r.setText(Field::Device, QStringLiteral("1"));
-        r.setText(Field::CueAction, QStringLiteral("0"));
-        r.setText(Field::Stereo, QStringLiteral("1"));
-        r.setText(Field::XFade, QStringLiteral("0"));
-        r.setInteger(Field::TriggerCue, -1);
-        r.setReal(Field::StopTime, kStopPoint);
-    }
-    return show::writeAllRecords(path, records);
-}
-
-// ---- The device's output, watched on its audio thread ---------------------------
-
-struct Probe {
-    audio::Engine* engine = nullptr;
-    int device = 1;
-    // The last buffer's first frame and when it was rendered: a seqlock, so
-    // that the event loop reads a consistent pair.
-    std::atomic<std::uint64_t> seq{0};
-    std::atomic<std::int64_t> base{0};
-    std::atomic<std::int64_t> renderedNs{0};
-    std::atomic<std::int64_t> period{0};
-    std::atomic<bool> silent{true};
-    std::atomic<bool> watching{false};
-    std::atomic<std::int64_t> loudFrame{-1};
-    std::atomic<std::int64_t> loudNs{0};
-
-    // The frame the device plays at time `ns` (the null clock renders each
-    // buffer at the time its first frame is due).
-    double frameAt(std::int64_t ns) const {
-        for (;;) {
-            const std::uint64_t s1 = seq.load(std::memory_order_acquire);
-            const std::int64_t b = base.load(std::memory_order_relaxed);
-            const std::int64_t r = renderedNs.load(std::memory_order_relaxed);
-            std::atomic_thread_fence(std::memory_order_acquire);
-            if ((s1 & 1) == 0 && s1 == seq.load(std::memory_order_relaxed))
-                return static_cast<double>(b) + static_cast<double>(ns - r) * kRate / 1e9;
-        }
-    }
-    void watch() {
-        loudFrame.store(-1);
-        watching.store(true);
-    }
-};
-
-void tap(float* data, std::size_t frames, int channels, void* user) {
-    auto* p = static_cast<Probe*>(user);
-    const std::int64_t now = nowNs();
-    // framesOut is advanced after the tap: it is this buffer's first frame.
-    const auto first = static_cast<std::int64_t>(p->engine->framesOut(p->device));
-    const std::uint64_t s = p->seq.load(std::memory_order_relaxed);
-    p->seq.store(s + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    p->base.store(first, std::memory_order_relaxed);
-    p->renderedNs.store(now, std::memory_order_relaxed);
-    p->seq.store(s + 2, std::memory_order_release);
-    p->period.store(static_cast<std::int64_t>(frames), std::memory_order_relaxed);
-
-    const std::size_t n = frames * static_cast<std::size_t>(channels);
-    std::size_t loud = n;
-    for (std::size_t i = 0; i < n; ++i)
-        if (std::fabs(data[i]) > 1e-5f) {
-            loud = i;
-            break;
-        }
-    p->silent.store(loud == n, std::memory_order_relaxed);
-    if (loud == n || !p->watching.load(std::memory_order_relaxed))
-        return;
-    const auto offset = static_cast<std::int64_t>(loud / static_cast<std::size_t>(channels));
-    p->loudNs.store(now + offset * 1000000000 / kRate);
-    p->loudFrame.store(first + offset);
-    p->watching.store(false);
-}
-
-// ---- The real window -----------------------------------------------------------
-
-struct Window {
-    AppSettings settings;
-    CommandLine cl;
-    Probe probe; // outlives the window: its device calls it until stopped
-    std::unique_ptr<MainWindow> w;
-
-    Window(const QTemporaryDir& dir, const QString& cue, quint16 oscPort) {
-        settings.setMVol = false; // leave the machine's master volume alone
-        settings.oscListen = oscPort;
-        cl.cueFile = cue;
-        cl.audio = QStringLiteral("null");
-        cl.batch = true;
-        w = std::make_unique<MainWindow>(settings, cl, dir.filePath(QStringLiteral("b.ini")));
-        bool activated = false;
-        QObject::connect(w.get(), &MainWindow::firstActivationDone,
-                         [&activated] { activated = true; });
-        w->show();
-        WaitUntil([&] { return activated; }, 10000);
-        audio::Engine& e = w->services().audio->engine();
-        probe.engine = &e;
-        probe.device = std::max(1, e.currentDevice());
-        e.setOutputTap(probe.device, &tap, &probe);
-    }
-    ~Window() {
-        if (w) {
-            w->services().audio->engine().setOutputTap(probe.device, nullptr, nullptr);
-            w->close();
-        }
-    }
-    playback::Player& player() { return *w->services().player; }
-    const show::CueTable& table() { return w->currentShow().table(); }
-    bool loaded() { return table().rowCount() == kCues; }
-
-    // Nothing sounds, nothing runs, and the selected cue is armed.
-    bool quietAndArmed() {
-        const playback::EngineState& st = player().state();
-        if (!st.cueReady || st.stopping || !probe.silent.load())
-            return false;
-        for (int r = 0; r < table().rowCount(); ++r)
-            if (table().runtime(r).active)
-                return false;
-        const int sel = w->selectedRow();
-        return table().isRow(sel) && table().runtime(sel).mixer != 0;
-    }
-    bool quiet() {
-        if (!probe.silent.load())
-            return false;
-        for (int r = 0; r < table().rowCount(); ++r)
-            if (table().runtime(r).active)
-                return false;
-        return player().state().cueReady && !player().state().stopping;
-    }
-    double periodMs() const { return static_cast<double>(probe.period.load()) * 1000.0 / kRate; }
-};
 
 struct Latencies {
     std::vector<double> clockMs; // on the device's frame clock
@@ -367,23 +171,6 @@ std::vector<double> armings(Window& win, int count) {
     return ms;
 }
 
-quint16 freeUdpPort() {
-    QUdpSocket s;
-    s.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress);
-    return s.localPort();
-}
-
-// The offscreen platform's notes about window hints are not the figures.
-QtMessageHandler g_qtMessages = nullptr;
-void quietQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (text.contains(QLatin1String("propagateSizeHints")))
-        return;
-    if (g_qtMessages)
-        g_qtMessages(type, context, text);
-    else
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -397,7 +184,7 @@ int main(int argc, char** argv) {
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ensureRuntimeDir();
-    g_qtMessages = qInstallMessageHandler(quietQtMessages);
+    installQuietQtMessages();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
@@ -405,7 +192,7 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("five-minutes.wav"));
     const QString mp3 = dir.filePath(QStringLiteral("five-minutes.mp3"));
-    if (!writeTone(wav.toStdString())) {
+    if (!writeTone(wav.toStdString(), kSeconds)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(wav));
         return 1;
     }
@@ -420,14 +207,14 @@ int main(int argc, char** argv) {
         const QString fmt = QString::fromLatin1(format);
         const QString keyboardShow = dir.filePath(QStringLiteral("keyboard-") + fmt + ".cue");
         const QString remoteShow = dir.filePath(QStringLiteral("remote-") + fmt + ".cue");
-        if (!writeShow(keyboardShow, media, QStringLiteral("2")) ||
-            !writeShow(remoteShow, media, QStringLiteral("0"))) {
+        if (!writeShow(keyboardShow, media, QStringLiteral("2"), kCues, kStopPoint) ||
+            !writeShow(remoteShow, media, QStringLiteral("0"), kCues, kStopPoint)) {
             std::fprintf(stderr, "cannot write the shows\n");
             return 1;
         }
 
         {
-            Window win(dir, keyboardShow, freeUdpPort());
+            Window win(dir, keyboardShow, freeUdpPort(), kCues);
             if (!win.loaded()) {
                 std::fprintf(stderr, "the %s show did not open\n", format);
                 return 1;
@@ -444,7 +231,7 @@ int main(int argc, char** argv) {
         }
         {
             const quint16 port = freeUdpPort();
-            Window win(dir, remoteShow, port);
+            Window win(dir, remoteShow, port, kCues);
             if (!win.loaded()) {
                 std::fprintf(stderr, "the %s show did not open\n", format);
                 return 1;

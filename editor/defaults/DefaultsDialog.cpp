@@ -12,10 +12,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "core/Helpers.h"
 #include "core/Prompter.h"
+#include "core/SettingLimits.h"
 
 namespace tessaly::editor {
 namespace {
@@ -76,15 +80,30 @@ DefaultsDialog::DefaultsDialog(DefaultsHost& host, QWidget* parent) : QDialog(pa
 }
 
 void DefaultsDialog::build() {
+    // Two columns in a scrolling area, the buttons below it: the whole
+    // dialog fits a small screen and Save and Exit are always on it.
     auto* top = new QVBoxLayout(this);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("defaultsArea"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    content_ = new QWidget;
+    auto* columns = new QHBoxLayout(content_);
+    columns->setContentsMargins(0, 0, 0, 0);
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    columns->addLayout(left);
+    columns->addLayout(right);
+    scroll->setWidget(content_);
+    top->addWidget(scroll);
 
     auto* cues = new QGroupBox(QStringLiteral("Cue Defaults"));
     auto* form = new QFormLayout(cues);
     fade_ = edit("labelededit1", "Default fade time when Fade All clicked");
-    fade_->setValidator(new QIntValidator(0, 99999, fade_));
+    fade_->setValidator(new QIntValidator(0, limits::kMaxFadeTenths, fade_));
     form->addRow(QStringLiteral("Global Fade"), fade_);
     volume_ = edit("labelededit2", "Set to less than 100 to allow headroom", 3);
-    volume_->setValidator(new QIntValidator(0, 100, volume_));
+    volume_->setValidator(new QIntValidator(0, limits::kMaxCueVolume, volume_));
     form->addRow(QStringLiteral("Volume %"), volume_);
     advWait_ = edit("LabeledEdit3", "Time is in MilliSeconds");
     advWait_->setValidator(new QIntValidator(0, 99999, advWait_));
@@ -102,6 +121,8 @@ void DefaultsDialog::build() {
     deviceLabel->setObjectName(QStringLiteral("cardpickLabel"));
     deviceLabel->setFlat(true);
     deviceLabel->setToolTip(QStringLiteral("Click to reload Device list"));
+    // A label to click, not a stop of the keyboard (it shows no focus mark).
+    deviceLabel->setFocusPolicy(Qt::NoFocus);
     connect(deviceLabel, &QPushButton::clicked, this, &DefaultsDialog::reloadDevices);
     device_ = new QComboBox;
     device_->setObjectName(QStringLiteral("cardpick"));
@@ -128,12 +149,18 @@ void DefaultsDialog::build() {
     setSpeakers_ = new QPushButton(QStringLiteral("Set Speakers"));
     setSpeakers_->setObjectName(QStringLiteral("setspkr"));
     setSpeakers_->setToolTip(QStringLiteral("Set all speakers per selected Cue"));
-    bulk->addWidget(setCues_);
-    bulk->addWidget(setSpeakers_);
+    // Never the default button: Return on them (meaning Save) rewrites
+    // nothing; a press asks first.
+    for (QPushButton* b : {setCues_, setSpeakers_}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        bulk->addWidget(b);
+    }
     form->addRow(bulk);
     connect(setCues_, &QPushButton::clicked, this, &DefaultsDialog::setCues);
     connect(setSpeakers_, &QPushButton::clicked, this, &DefaultsDialog::setSpeakers);
-    top->addWidget(cues);
+    left->addWidget(cues);
+    left->addStretch();
 
     oscGroup_ = new QGroupBox;
     auto* osc = new QFormLayout(oscGroup_);
@@ -154,7 +181,7 @@ void DefaultsDialog::build() {
     udpConnect_->setToolTip(QStringLiteral("Connected to Mixer"));
     udpConnect_->hide();
     osc->addRow(udpConnect_);
-    top->addWidget(oscGroup_);
+    right->addWidget(oscGroup_);
 
     auto* dmx = new QGroupBox(QStringLiteral("DMX"));
     auto* grid = new QGridLayout(dmx);
@@ -186,7 +213,8 @@ void DefaultsDialog::build() {
     connect(artPort_, &QLineEdit::textEdited, this, &DefaultsDialog::artPortEdited);
     connect(poll_, &QPushButton::clicked, this, &DefaultsDialog::poll);
     connect(netlist_, &QComboBox::textActivated, artPort_, &QLineEdit::setText);
-    top->addWidget(dmx);
+    right->addWidget(dmx);
+    right->addStretch();
 
     auto* buttons = new QHBoxLayout;
     save_ = new QPushButton(QStringLiteral("Save"));
@@ -200,6 +228,38 @@ void DefaultsDialog::build() {
     top->addLayout(buttons);
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
     connect(exit_, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void DefaultsDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    fitToScreen();
+    // The first field has the keyboard, its text selected: typing replaces it.
+    fade_->setFocus(Qt::OtherFocusReason);
+    fade_->selectAll();
+}
+
+void DefaultsDialog::fitToScreen() {
+    const QScreen* s = screen();
+    if (!s || !content_)
+        return;
+    const QRect room = s->availableGeometry();
+    // The window's frame around the client area, where there is one.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QMargins m = layout()->contentsMargins();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QSize inside = content_->sizeHint();
+    QSize want(inside.width() + m.left() + m.right() + bar, inside.height() + layout()->spacing() +
+                                                                save_->sizeHint().height() +
+                                                                m.top() + m.bottom());
+    resize(want.boundedTo(room.size() - frame));
+    QRect placed = frameGeometry();
+    placed.moveLeft(std::clamp(placed.left(), room.left(), room.right() - placed.width() + 1));
+    placed.moveTop(std::clamp(placed.top(), room.top(), room.bottom() - placed.height() + 1));
+    move(placed.topLeft());
+}
+
+void DefaultsDialog::setMixerConnected(bool connected) {
+    udpConnect_->setVisible(connected);
 }
 
 void DefaultsDialog::fillDevices(const QStringList& names) {
@@ -224,6 +284,7 @@ void DefaultsDialog::load() {
     addControl_->setChecked(v.addControl);
     autoColor_->setChecked(v.autoColor);
     oscGroup_->setTitle(QStringLiteral("OSC Setup for ") + v.oscAddress);
+    setMixerConnected(host_.mixerConnected());
     sendIp_->setText(v.oscHost);
     sendPort_->setText(QString::number(v.oscSend));
     listenPort_->setText(QString::number(v.oscListen));
@@ -238,15 +299,15 @@ void DefaultsDialog::load() {
         usb_->setChecked(true);
     else
         artNet_->setChecked(true);
-    usbInterface_ = usb_->isChecked();
+    dmx_ = usb_->isChecked() ? Dmx::Usb : artNet_->isChecked() ? Dmx::ArtNet : Dmx::None;
     // Poll needs the Art-Net output of the program.
     poll_->setEnabled(artNet_->isChecked() && host_.hasDmxOutput());
 }
 
 void DefaultsDialog::usbClicked() {
-    if (usbInterface_)
+    if (dmx_ == Dmx::Usb)
         return;
-    usbInterface_ = true;
+    dmx_ = Dmx::Usb;
     poll_->setEnabled(false);
     if (!host_.hasDmxOutput())
         return;
@@ -256,10 +317,12 @@ void DefaultsDialog::usbClicked() {
 }
 
 void DefaultsDialog::artNetClicked() {
-    const bool wasUsb = usbInterface_;
+    if (dmx_ == Dmx::ArtNet)
+        return; // already the interface: the node and the output stay
+    const Dmx was = dmx_;
     if (!host_.hasDmxOutput()) {
-        usbInterface_ = false;
-        if (wasUsb)
+        dmx_ = Dmx::ArtNet;
+        if (was == Dmx::Usb)
             artPort_->clear();
         return;
     }
@@ -269,10 +332,10 @@ void DefaultsDialog::artNetClicked() {
         ask(QStringLiteral("ArtNet connection problem"),
             QStringLiteral("An ArtNet connection could not be made."), MsgKind::Error, BtnOk,
             BtnOk);
-        (wasUsb ? usb_ : noDmx_)->setChecked(true);
+        (was == Dmx::Usb ? usb_ : noDmx_)->setChecked(true);
         return;
     }
-    usbInterface_ = false;
+    dmx_ = Dmx::ArtNet;
     artPort_->clear();
     poll_->setEnabled(true);
     ask(QStringLiteral("ArtNet connection port"),
@@ -281,19 +344,22 @@ void DefaultsDialog::artNetClicked() {
 }
 
 void DefaultsDialog::noneClicked() {
+    if (dmx_ == Dmx::None)
+        return;
     host_.chooseNoDmx();
-    usbInterface_ = false;
+    dmx_ = Dmx::None;
     artPort_->clear();
     poll_->setEnabled(false);
 }
 
 void DefaultsDialog::artPortEdited(const QString& text) {
-    if (!usbInterface_ && looksLikeArtNetAddress(text.trimmed()))
+    if (dmx_ != Dmx::Usb && looksLikeArtNetAddress(text.trimmed()))
         host_.setArtNetAddress(text.trimmed());
 }
 
 void DefaultsDialog::poll() {
     artNet_->setChecked(true);
+    dmx_ = Dmx::ArtNet;
     const QStringList nodes = host_.pollArtNet();
     netlist_->clear();
     netlist_->addItems(nodes);
@@ -339,13 +405,31 @@ bool DefaultsDialog::save() {
             MsgKind::Error, BtnOk, BtnOk);
         return false;
     }
+    // What the settings reader would not keep is refused here.
+    if (start < 0 || end > limits::kMaxMixerChannel) {
+        ask(QStringLiteral("Mixer Channel Range error"),
+            QStringLiteral("The mixer's channels are numbered 1 to %1: \"%2\" goes beyond them.")
+                .arg(limits::kMaxMixerChannel)
+                .arg(range_->text().trimmed()),
+            MsgKind::Error, BtnOk, BtnOk);
+        return false;
+    }
+    if (v.fadeDur < 0 || v.fadeDur > limits::kMaxFadeTenths) {
+        ask(QStringLiteral("Global Fade error"),
+            QStringLiteral("The Global Fade is a number from 0 to %1 (tenths of a second).")
+                .arg(limits::kMaxFadeTenths),
+            MsgKind::Error, BtnOk, BtnOk);
+        return false;
+    }
     // A port number is 16 bits; anything else would be cut to another port.
     for (const auto& [value, name] :
          {std::pair{v.oscSend, "Send Port"}, std::pair{v.oscListen, "Listen Port"},
           std::pair{v.mixerPort, "Mixer Port"}})
-        if (value < 0 || value > 65535) {
+        if (value < 0 || value > limits::kMaxPort) {
             ask(QStringLiteral("Port number error"),
-                QStringLiteral("%1 must be a number from 0 to 65535.").arg(QLatin1String(name)),
+                QStringLiteral("%1 must be a number from 0 to %2.")
+                    .arg(QLatin1String(name))
+                    .arg(limits::kMaxPort),
                 MsgKind::Error, BtnOk, BtnOk);
             return false;
         }
@@ -366,8 +450,33 @@ bool DefaultsDialog::save() {
     return true;
 }
 
+bool DefaultsDialog::confirmBulk(const QString& title, const QString& question,
+                                 const DefaultsHost::BulkChange& change) {
+    // Nothing to change, nothing to ask.
+    if (change.changing == 0)
+        return true;
+    const bool yes = ask(title,
+                         question + QStringLiteral("\n\r%1 of the %2 cues will change.")
+                                        .arg(change.changing)
+                                        .arg(change.cues),
+                         MsgKind::Question, BtnYes | BtnNo, BtnNo) == BtnYes;
+    if (!yes) {
+        raise();
+        activateWindow();
+    }
+    return yes;
+}
+
 void DefaultsDialog::setCues() {
     const int device = device_->currentIndex() + 1;
+    // Every cue of the show is rewritten: the operator is asked first.
+    const DefaultsHost::BulkChange change = host_.deviceChange(device);
+    if (!confirmBulk(QStringLiteral("Set Cues"),
+                     QStringLiteral("Give every cue of the show the output device %1 (%2)?")
+                         .arg(device)
+                         .arg(device_->currentText()),
+                     change))
+        return;
     QString error;
     if (!host_.setDeviceOfAllCues(device, &error)) {
         ask(QStringLiteral("Set Cues"), error, MsgKind::Error, BtnOk, BtnOk);
@@ -382,6 +491,12 @@ void DefaultsDialog::setCues() {
 }
 
 void DefaultsDialog::setSpeakers() {
+    const DefaultsHost::BulkChange change = host_.speakersChange();
+    if (!confirmBulk(
+            QStringLiteral("Set Speakers"),
+            QStringLiteral("Give every cue of the show the speakers of cue %1?").arg(change.line),
+            change))
+        return;
     int speakers = 0;
     QString error;
     if (!host_.setSpeakersOfAllCues(&speakers, &error)) {

@@ -36,6 +36,9 @@ public:
     // The values the fields hold now (the channel range as far as it reads).
     DefaultsValues fieldValues() const;
 
+    // The mixer sender is up ("Connected to Mixer" shows) or not.
+    void setMixerConnected(bool connected);
+
     QLineEdit* globalFade() const { return fade_; }
     QLineEdit* volume() const { return volume_; }
     QLineEdit* advWait() const { return advWait_; }
@@ -63,17 +66,28 @@ public:
     QPushButton* setCuesButton() const { return setCues_; }
     QPushButton* setSpeakersButton() const { return setSpeakers_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void build();
+    void fitToScreen();
     void usbClicked();
     void artNetClicked();
     void noneClicked();
     void artPortEdited(const QString& text);
     void fillDevices(const QStringList& names);
+    // The question before a bulk rewrite; true to go on.
+    bool confirmBulk(const QString& title, const QString& question,
+                     const DefaultsHost::BulkChange& change);
 
     DefaultsHost& host_;
+    QWidget* content_ = nullptr; // both columns, in the scrolling area
     DefaultsValues loaded_;
-    bool usbInterface_ = false; // the USB interface is the one in use
+    // The DMX interface in use, as the radio buttons last chose it: choosing
+    // it again changes nothing.
+    enum class Dmx { Usb, ArtNet, None };
+    Dmx dmx_ = Dmx::None;
     QLineEdit* fade_ = nullptr;
     QLineEdit* volume_ = nullptr;
     QLineEdit* advWait_ = nullptr;

@@ -28,6 +28,19 @@ public:
     // speakers of the selected cue); false with a message on failure.
     virtual bool setDeviceOfAllCues(int device, QString* error) = 0;
     virtual bool setSpeakersOfAllCues(int* speakers, QString* error) = 0;
+    // What those two would change, for the question before them: the cues of
+    // the open show, and how many of them hold another value now (for Set
+    // Speakers, another than the selected cue, at `line`, 1-based).
+    struct BulkChange {
+        int cues = 0;
+        int changing = 0;
+        int line = 0;
+    };
+    virtual BulkChange deviceChange(int /*device*/) { return {}; }
+    virtual BulkChange speakersChange() { return {}; }
+
+    // The mixer's sender is up ("Connected to Mixer").
+    virtual bool mixerConnected() { return false; }
 
     // The DMX interface. The choices act at once; without a DMX output in
     // the program they only change what Save stores.

@@ -1,6 +1,11 @@
 #include "remote/sync/SyncLink.h"
 
+#include <algorithm>
+
+#include "core/ListenAddress.h"
 #include "core/Log.h"
+#include "core/PeerGate.h"
+#include "remote/sync/SyncPeer.h"
 
 namespace tessaly::remote {
 
@@ -9,10 +14,12 @@ SyncLink::SyncLink(QObject* parent) : QObject(parent), server_(this) {
     retry_.setInterval(kRetryMs);
     connectTimeout_.setSingleShot(true);
     connectTimeout_.setInterval(kConnectTimeoutMs);
+    check_.setInterval(kCheckMs);
     connect(&server_, &QTcpServer::newConnection, this, &SyncLink::acceptPending);
     connect(&retry_, &QTimer::timeout, this, &SyncLink::attempt);
+    connect(&check_, &QTimer::timeout, this, &SyncLink::check);
     connect(&connectTimeout_, &QTimer::timeout, this, [this] {
-        if (socket_ && socket_->state() != QAbstractSocket::ConnectedState)
+        if (connecting_)
             attemptFailed(QAbstractSocket::SocketTimeoutError,
                           QStringLiteral("no answer within %1 s").arg(kConnectTimeoutMs / 1000));
     });
@@ -28,11 +35,12 @@ bool SyncLink::listen(quint16 port, QString* error) {
     if (server_.isListening())
         return true;
     server_.setMaxPendingConnections(15);
-    if (!server_.listen(QHostAddress::Any, port)) {
+    if (!server_.listen(listenAddressOr(QHostAddress(QHostAddress::Any)), port)) {
         if (error)
             *error = server_.errorString();
         return false;
     }
+    check_.start();
     return true;
 }
 
@@ -40,115 +48,160 @@ void SyncLink::stopListening() {
     server_.close();
 }
 
+int SyncLink::peerCount() const {
+    return static_cast<int>(peers_.size());
+}
+
+bool SyncLink::connected() const {
+    return std::any_of(peers_.begin(), peers_.end(), [](SyncPeer* p) { return p->connected(); });
+}
+
 void SyncLink::acceptPending() {
-    // Only the latest secondary is kept: a peer that connects again and
-    // again replaces itself and holds nothing more.
     while (QTcpSocket* s = server_.nextPendingConnection()) {
-        // A dual-stack listener names IPv4 peers in their IPv6 form.
-        QHostAddress address = s->peerAddress();
-        bool v4 = false;
-        const quint32 ip4 = address.toIPv4Address(&v4);
-        if (v4)
-            address = QHostAddress(ip4);
-        const QString peer = address.toString();
-        adopt(s);
+        if (!PeerGate::instance().admit(QStringLiteral("Sync"), s->peerAddress().toString())) {
+            s->abort();
+            s->deleteLater();
+            continue;
+        }
+        if (peerCount() >= kMaxPeers && !makeRoom()) {
+            if (logLevel() > 0)
+                Log(QStringLiteral("Sync: a connection refused, %1 secondaries are connected")
+                        .arg(kMaxPeers));
+            s->abort();
+            s->deleteLater();
+            continue;
+        }
+        SyncPeer* p = adopt(s);
+        const QString peer = p->address();
+        gateIds_.insert(p, PeerGate::instance().joined(QStringLiteral("Sync"), peer));
         if (logLevel() > 0)
             Log(QStringLiteral("Connect ") + peer);
+        greet(p);
         emit peerConnected(peer);
     }
+    updateStatus();
 }
 
-void SyncLink::adopt(QTcpSocket* s) {
-    dropSocket();
-    socket_ = s;
-    s->setParent(this);
-    s->setReadBufferSize(64 * 1024);
-    line_.clear();
-    skipping_ = false;
-    connect(s, &QTcpSocket::readyRead, this, [this, s] {
-        if (s == socket_)
-            readLines();
-        else
-            s->readAll();
-    });
-    connect(s, &QTcpSocket::bytesWritten, this, [this] { emit dataSent(); });
-    connect(s, &QTcpSocket::disconnected, this, [this, s] {
-        if (s != socket_)
-            return;
-        wasUp_ = false;
-        emit statusChanged(false);
-        if (keepTrying_ && !retry_.isActive())
-            retry_.start();
-    });
-    if (s->state() == QAbstractSocket::ConnectedState) {
-        wasUp_ = true;
-        emit statusChanged(true);
-    }
+bool SyncLink::makeRoom() {
+    // The longest-silent connection that never spoke the protocol (a
+    // stranger, or a program of an earlier kind) makes room; a secondary that
+    // speaks it is never put out for a newcomer.
+    SyncPeer* quietest = nullptr;
+    for (SyncPeer* p : peers_)
+        if (!p->speaksSync() && (!quietest || p->silentMs() > quietest->silentMs()))
+            quietest = p;
+    if (!quietest)
+        return false;
+    if (logLevel() > 0)
+        Log(QStringLiteral("Sync: ") + quietest->address() +
+            QStringLiteral(" let go to make room for a new connection"));
+    removePeer(quietest);
+    return true;
 }
 
-void SyncLink::dropSocket() {
-    if (!socket_)
+SyncPeer* SyncLink::adopt(QTcpSocket* s) {
+    auto* p = new SyncPeer(s, this);
+    peers_.push_back(p);
+    connect(p, &SyncPeer::commandReceived, this, &SyncLink::lineReceived);
+    connect(p, &SyncPeer::lateCommandDropped, this, [p](const QString& line, qint64 age) {
+        if (logLevel() > 0)
+            Log(QStringLiteral("Sync In ") + line +
+                QStringLiteral(" not played: it came %1 s late")
+                    .arg(static_cast<double>(age) / 1000.0, 0, 'f', 1));
+        // The main tells its line again: the next GO is in step.
+        p->sendResync();
+    });
+    connect(p, &SyncPeer::helloReceived, this, &SyncLink::updateStatus);
+    connect(p, &SyncPeer::resyncAsked, this, [this, p] { greet(p); });
+    connect(p, &SyncPeer::disconnected, this, [this, p] { removePeer(p); });
+    connect(p, &SyncPeer::flooding, this, [this, p] { removePeer(p); });
+    p->sendHello();
+    // What came with the connection is read now.
+    p->readPending();
+    return p;
+}
+
+void SyncLink::greet(SyncPeer* p) {
+    if (!greeting_)
         return;
-    QTcpSocket* old = socket_;
-    socket_ = nullptr;
-    old->disconnect(this);
-    old->abort();
-    old->deleteLater();
+    const QString line = greeting_();
+    if (line.isEmpty())
+        return;
+    if (logLevel() > 0)
+        Log(QStringLiteral("Sync ") + line + QStringLiteral(" to ") + p->address());
+    p->sendCommand(line);
+}
+
+void SyncLink::removePeer(SyncPeer* p) {
+    const auto it = std::find(peers_.begin(), peers_.end(), p);
+    if (it == peers_.end())
+        return;
+    peers_.erase(it);
+    if (const int id = gateIds_.take(p))
+        PeerGate::instance().left(id);
+    outOfStep_.erase(std::remove(outOfStep_.begin(), outOfStep_.end(), p), outOfStep_.end());
+    const QString address = p->address();
+    p->disconnect(this);
+    p->abort();
+    p->deleteLater();
+    if (keepTrying_) {
+        if (logLevel() > 0)
+            Log(QStringLiteral("Sync connection lost; trying again every %1 s")
+                    .arg(kRetryMs / 1000));
+        if (!retry_.isActive())
+            retry_.start();
+    } else if (logLevel() > 0) {
+        Log(QStringLiteral("Sync: ") + address + QStringLiteral(" disconnected"));
+    }
+    updateStatus();
 }
 
 void SyncLink::connectTo(const QString& host, quint16 port) {
     stopListening();
-    dropSocket();
+    for (SyncPeer* p : std::vector<SyncPeer*>(peers_)) {
+        p->disconnect(this);
+        p->abort();
+        p->deleteLater();
+    }
+    peers_.clear();
+    outOfStep_.clear();
     host_ = host;
     port_ = port;
     keepTrying_ = true;
     firstAttempt_ = true;
+    updateStatus();
     attempt();
 }
 
 void SyncLink::attempt() {
-    if (!keepTrying_)
+    if (!keepTrying_ || !peers_.empty())
         return;
-    dropSocket();
+    if (connecting_) {
+        connecting_->disconnect(this);
+        connecting_->abort();
+        connecting_->deleteLater();
+    }
     auto* s = new QTcpSocket(this);
-    socket_ = s;
-    s->setReadBufferSize(64 * 1024);
-    line_.clear();
-    skipping_ = false;
+    connecting_ = s;
     connect(s, &QTcpSocket::connected, this, [this, s] {
-        if (s != socket_)
+        if (s != connecting_)
             return;
         connectTimeout_.stop();
+        connecting_ = nullptr;
+        s->disconnect(this);
+        adopt(s);
+        check_.start();
         const bool first = firstAttempt_;
         firstAttempt_ = false;
-        wasUp_ = true;
-        emit statusChanged(true);
+        updateStatus();
         if (first)
             emit firstAttemptFinished(Failure::None, QString());
         else
             emit reconnected();
     });
     connect(s, &QTcpSocket::errorOccurred, this, [this, s](QAbstractSocket::SocketError e) {
-        if (s != socket_)
-            return;
-        if (s->state() != QAbstractSocket::ConnectedState && !wasUp_)
+        if (s == connecting_)
             attemptFailed(e, s->errorString());
-    });
-    connect(s, &QTcpSocket::readyRead, this, [this, s] {
-        if (s == socket_)
-            readLines();
-    });
-    connect(s, &QTcpSocket::bytesWritten, this, [this] { emit dataSent(); });
-    connect(s, &QTcpSocket::disconnected, this, [this, s] {
-        if (s != socket_ || !wasUp_)
-            return;
-        wasUp_ = false;
-        if (logLevel() > 0)
-            Log(QStringLiteral("Sync connection lost; trying again every %1 s")
-                    .arg(kRetryMs / 1000));
-        emit statusChanged(false);
-        if (keepTrying_ && !retry_.isActive())
-            retry_.start();
     });
     connectTimeout_.start();
     s->connectToHost(host_, port_);
@@ -156,7 +209,12 @@ void SyncLink::attempt() {
 
 void SyncLink::attemptFailed(QAbstractSocket::SocketError error, const QString& text) {
     connectTimeout_.stop();
-    dropSocket();
+    if (connecting_) {
+        connecting_->disconnect(this);
+        connecting_->abort();
+        connecting_->deleteLater();
+        connecting_ = nullptr;
+    }
     if (firstAttempt_) {
         firstAttempt_ = false;
         emit firstAttemptFinished(
@@ -171,73 +229,77 @@ void SyncLink::closeAll() {
     keepTrying_ = false;
     retry_.stop();
     connectTimeout_.stop();
+    check_.stop();
     server_.close();
-    const bool was = wasUp_;
-    wasUp_ = false;
-    dropSocket();
-    if (was)
-        emit statusChanged(false);
+    if (connecting_) {
+        connecting_->disconnect(this);
+        connecting_->abort();
+        connecting_->deleteLater();
+        connecting_ = nullptr;
+    }
+    for (SyncPeer* p : peers_) {
+        p->disconnect(this);
+        p->abort();
+        p->deleteLater();
+    }
+    peers_.clear();
+    for (const int id : std::as_const(gateIds_))
+        PeerGate::instance().left(id);
+    gateIds_.clear();
+    outOfStep_.clear();
+    updateStatus();
 }
 
-bool SyncLink::connected() const {
-    return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
+bool SyncLink::sendLine(const QString& text, To to) {
+    bool sent = false;
+    for (SyncPeer* p : peers_) {
+        if (!p->connected() || (to == To::SyncPeers && !p->speaksSync()))
+            continue;
+        p->sendCommand(text);
+        sent = true;
+    }
+    if (sent)
+        emit dataSent();
+    return sent;
 }
 
-bool SyncLink::sendLine(const QString& text) {
-    if (!connected())
-        return false;
-    socket_->write(text.toUtf8() + "\r\n");
-    return true;
+void SyncLink::askForLine() {
+    for (SyncPeer* p : peers_)
+        p->sendResync();
 }
 
-void SyncLink::readLines() {
-    while (socket_ && socket_->bytesAvailable() > 0) {
-        const QByteArray chunk = socket_->read(4096);
-        for (char c : chunk) {
-            if (c == '\n') {
-                if (!skipping_ && line_.endsWith('\r'))
-                    line_.chop(1);
-                if (!skipping_ && !line_.isEmpty()) {
-                    bool printable = true;
-                    for (char b : line_)
-                        printable = printable && static_cast<unsigned char>(b) >= 0x20 && b != 0x7F;
-                    if (!printable) {
-                        if (logLevel() > 0)
-                            Log(QStringLiteral("Sync line dropped: not text"));
-                    } else if (waitingLines_ >= kMaxWaitingLines) {
-                        ++droppedLines_;
-                    } else {
-                        // Through the event loop: the interpreter may wait,
-                        // and must not do so inside this socket's handler.
-                        ++waitingLines_;
-                        QMetaObject::invokeMethod(
-                            this,
-                            [this, text = QString::fromUtf8(line_)] {
-                                --waitingLines_;
-                                emit lineReceived(text);
-                            },
-                            Qt::QueuedConnection);
-                    }
-                }
-                line_.clear();
-                skipping_ = false;
-            } else if (!skipping_) {
-                line_.append(c);
-                if (line_.size() > kMaxLine) {
-                    if (logLevel() > 0)
-                        Log(QStringLiteral("Sync line dropped: longer than %1 bytes")
-                                .arg(kMaxLine));
-                    line_.clear();
-                    skipping_ = true;
-                }
-            }
+void SyncLink::check() {
+    for (SyncPeer* p : std::vector<SyncPeer*>(peers_)) {
+        // What waits is read before silence is judged: a main that was busy
+        // for a moment has its secondaries' ticks in the socket.
+        p->readPending();
+        if (std::find(peers_.begin(), peers_.end(), p) == peers_.end())
+            continue;
+        p->tickIfDue();
+        const bool out = p->outOfStep();
+        const auto known = std::find(outOfStep_.begin(), outOfStep_.end(), p);
+        if (out && known == outOfStep_.end()) {
+            outOfStep_.push_back(p);
+            if (logLevel() > 0)
+                Log(QStringLiteral("No Sync: nothing heard from ") + p->address() +
+                    QStringLiteral(" for %1 ms").arg(p->silentMs()));
+        } else if (!out && known != outOfStep_.end()) {
+            outOfStep_.erase(known);
+            if (logLevel() > 0)
+                Log(QStringLiteral("Sync OK: ") + p->address() + QStringLiteral(" heard again"));
+            // It may have missed what was sent meanwhile: the line again.
+            greet(p);
         }
     }
-    if (droppedLines_ > 0 && waitingLines_ == 0) {
-        if (logLevel() > 0)
-            Log(QStringLiteral("Sync input too fast: %1 lines dropped").arg(droppedLines_));
-        droppedLines_ = 0;
-    }
+    updateStatus();
+}
+
+void SyncLink::updateStatus() {
+    const bool now = connected() && outOfStep_.empty();
+    if (now == up_)
+        return;
+    up_ = now;
+    emit statusChanged(now);
 }
 
 } // namespace tessaly::remote

@@ -75,8 +75,13 @@ CueRecord fromTessalyPro308(const char* old, const RecordDefaults& d) {
                                    : v >= 0 && v <= 99999;
         r.setInteger(eq[i], sane ? v : (i == 5 ? -20 : 0));
     }
-    // Types of that version were one character; anything else is the default.
-    r.setText(Field::CueType, codeAt(old + 300, QStringLiteral("23456789"), d.cueType));
+    // Types of that version were one character. Its Sound cues were of two
+    // kinds, "0" and "1": both are Sound cues now. Anything else unknown
+    // takes the default.
+    QString type = codeAt(old + 300, QStringLiteral("0123456789"), d.cueType);
+    if (type == QLatin1String("0") || type == QLatin1String("1"))
+        type = CueCode::Sound;
+    r.setText(Field::CueType, type);
     r.setText(Field::Advance, codeAt(old + 302, QStringLiteral("012345"), d.advance));
     r.setText(Field::AutoPlay, codeAt(old + 304, QStringLiteral("01"), "0"));
     return r;

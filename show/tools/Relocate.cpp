@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/Ansi.h"
-#include "playback/FileTypes.h"
 #include "show/CueFile.h"
 #include "show/LegacyConvert.h"
+#include "show/MediaName.h"
 #include "show/tools/LayoutCheck.h"
 
 namespace tessaly::show::tools {
@@ -109,7 +109,7 @@ ToolResult relocateCueFile(const QString& cuePath, const QString& folder,
         const QString stored = rec.text(Field::FileName);
         const int semi = stored.indexOf(QLatin1Char(';'));
         const QString name = semi < 0 ? stored : stored.left(semi);
-        if (name.trimmed().isEmpty() || playback::IsCommand(name))
+        if (name.trimmed().isEmpty() || IsCommand(name))
             continue;
         const QString bare = bareFileName(name);
         const QStringList found = candidates(byName, bare);

@@ -82,7 +82,7 @@ TEST(AppSettings, ShutdownRoundTripAndItsExceptions) {
 
 // Numbers beyond their sane range take their defaults: a huge window or
 // buffer would fail the start, a window off every screen would be lost.
-TEST(AppSettings, NumbersOutsideTheirRangeTakeTheirDefaults) {
+TEST(AppSettings, NumbersOutsideTheirRangeAndTextsBeyondTheirLengthTakeTheirDefaults) {
     const AppSettings d;
     const struct {
         const char* key;
@@ -115,6 +115,48 @@ TEST(AppSettings, NumbersOutsideTheirRangeTakeTheirDefaults) {
         AppSettings s;
         s.load(ini);
         EXPECT_EQ(s.*c.field, c.expected);
+    }
+
+    // Texts beyond their sane length take their defaults; a long path stays.
+    const QString huge(100000, QLatin1Char('H'));
+    const struct {
+        const char* section;
+        const char* key;
+        QString AppSettings::*field;
+    } texts[] = {
+        {"Settings", "Clock", &AppSettings::clock},
+        {"Settings", "Style", &AppSettings::style},
+        {"Settings", "OSCHost", &AppSettings::oscHost},
+        {"Settings", "OSCAddress", &AppSettings::oscAddress},
+        {"Settings", "X32Host", &AppSettings::x32Host},
+        {"Settings", "Mixer IP", &AppSettings::mixerIp},
+        {"Settings", "SyncIP", &AppSettings::syncIp},
+        {"Settings", "DeviceName", &AppSettings::deviceName},
+        {"Settings", "MidiInPort", &AppSettings::midiInPort},
+        {"CueFile", "Last", &AppSettings::lastCueFile},
+        {"DMX", "ArtPort", &AppSettings::artPort},
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.key);
+        IniFile ini;
+        ini.writeString(t.section, t.key, huge);
+        AppSettings s;
+        s.load(ini);
+        EXPECT_EQ(s.*t.field, d.*t.field);
+    }
+    {
+        IniFile ini;
+        const QString path = QStringLiteral("/shows/") + QString(300, QLatin1Char('p'));
+        ini.writeString("CueFile", "Last", path);
+        ini.writeString("Settings", "Clock", "hh:mm");
+        ini.writeString("RecentFiles", "Count", "2");
+        ini.writeString("RecentFiles", "Item0", huge);
+        ini.writeString("RecentFiles", "Item1", path);
+        AppSettings s;
+        s.load(ini);
+        EXPECT_EQ(s.lastCueFile, path);
+        EXPECT_EQ(s.clock, QStringLiteral("hh:mm"));
+        EXPECT_EQ(s.recentFiles, QStringList{path});
     }
 
     const QList<QRect> screens = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};

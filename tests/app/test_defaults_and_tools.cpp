@@ -9,9 +9,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QNetworkDatagram>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -180,7 +183,130 @@ TEST(DefaultsDialog, SaveMovesTheListenPortWhileTheShowRuns) {
     EXPECT_FALSE(udp.listening());
 }
 
-TEST(DefaultsDialog, SetCuesAndSetSpeakersRewriteEveryCue) {
+// What Save stores is what the next start reads: the dialog and the
+// settings reader keep the same limits, so a value is either refused in the
+// dialog or kept across a restart.
+TEST(DefaultsDialog, WhatSaveStoresTheNextStartReads) {
+    const struct {
+        const char* fade;
+        const char* range;
+        const char* refused; // the box's title, or nullptr when saved
+        const char* says;
+    } cases[] = {
+        {"36000", "1-32", nullptr, nullptr}, // the longest fade; every mixer channel
+        {"40000", "", "Global Fade error", "0 to 36000"},
+        {"10", "20-40", "Mixer Channel Range error", "1 to 32"}, // channels it does not have
+        {"10", "0-33", "Mixer Channel Range error", "1 to 32"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fade) + " " + c.range);
+        ShowFolder folder(1);
+        test::ScriptedPrompter prompts;
+        Window win(folder);
+        editor::DefaultsDialog& d = win.defaults();
+        type(d.globalFade(), c.fade);
+        type(d.chnlRange(), c.range);
+        const QString shownFade = d.globalFade()->text();
+        QTest::mouseClick(d.saveButton(), Qt::LeftButton);
+        if (c.refused) {
+            ASSERT_EQ(prompts.asked.size(), 1u);
+            EXPECT_EQ(prompts.asked[0].title, c.refused);
+            EXPECT_TRUE(prompts.asked[0].text.contains(c.says))
+                << prompts.asked[0].text.toStdString();
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_FALSE(IniFile(folder.path("t.ini")).valueExists("Settings", "Mixer End"));
+            d.close();
+            continue;
+        }
+        EXPECT_TRUE(prompts.asked.empty());
+        AppSettings next;
+        next.load(IniFile(folder.path("t.ini")));
+        EXPECT_EQ(next.fadeDur, shownFade.toInt());
+        EXPECT_EQ(next.fadeDur, win.settings.fadeDur);
+        EXPECT_EQ(next.mixerStart, win.settings.mixerStart);
+        EXPECT_EQ(next.mixerEnd, win.settings.mixerEnd);
+    }
+
+    // A range an earlier version stored beyond the mixer's channels is read
+    // as no range, and Save works again.
+    ShowFolder folder(1);
+    {
+        IniFile ini(folder.path("t.ini"));
+        ini.writeInteger("Settings", "Mixer Start", 20);
+        ini.writeInteger("Settings", "Mixer End", 40);
+        ini.save();
+    }
+    AppSettings read;
+    read.load(IniFile(folder.path("t.ini")));
+    EXPECT_EQ(read.mixerStart, 0);
+    EXPECT_EQ(read.mixerEnd, 0);
+    test::ScriptedPrompter prompts;
+    Window win(folder, 0, true, [&](AppSettings& s) {
+        s.mixerStart = read.mixerStart;
+        s.mixerEnd = read.mixerEnd;
+    });
+    editor::DefaultsDialog& d = win.defaults();
+    EXPECT_EQ(d.chnlRange()->text(), "");
+    QTest::mouseClick(d.saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_FALSE(d.isVisible());
+}
+
+// A node on 127.0.0.1 that keeps the ArtDmx packets it receives.
+struct ArtNetNode {
+    QUdpSocket socket;
+    int packets = 0;
+    ArtNetNode() {
+        socket.bind(QHostAddress::LocalHost, 0);
+        QObject::connect(&socket, &QUdpSocket::readyRead, [this] {
+            while (socket.hasPendingDatagrams())
+                packets += socket.receiveDatagram().data().startsWith(QByteArray("Art-Net\0", 8));
+        });
+    }
+    // The program sends to this node from a free port of its own.
+    void configure(const test::ShowFolder& folder) const {
+        IniFile ini(folder.path("t.ini"));
+        ini.writeInteger("DMX", "ArtNetBind", 0);
+        ini.writeInteger("DMX", "ArtNetDest", socket.localPort());
+        ini.save();
+    }
+    bool heard(int timeoutMs = 3000) {
+        const int before = packets;
+        return WaitUntil([&] { return packets > before; }, timeoutMs);
+    }
+};
+
+// Clicking the DMX choice that is already chosen changes nothing: the
+// output goes on and Save stores the node it sends to.
+TEST(DefaultsDialog, ChoosingArtNetAgainKeepsTheNode) {
+    ShowFolder folder(1);
+    ArtNetNode node;
+    node.configure(folder);
+    test::ScriptedPrompter prompts;
+    Window win(folder, 0, true, [](AppSettings& s) {
+        s.dmxUsb = false;
+        s.artPort = "127.0.0.1";
+    });
+    ASSERT_TRUE(node.heard()) << "the output does not run";
+    editor::DefaultsDialog& d = win.defaults();
+    ASSERT_TRUE(d.artNet()->isChecked());
+    EXPECT_EQ(d.artPort()->text(), "127.0.0.1");
+    // On its round mark, where an operator clicks it.
+    QTest::mouseClick(d.artNet(), Qt::LeftButton, {}, QPoint(8, d.artNet()->height() / 2));
+    EXPECT_TRUE(prompts.asked.empty()) << prompts.asked.front().title.toStdString();
+    EXPECT_EQ(d.artPort()->text(), "127.0.0.1");
+    EXPECT_TRUE(node.heard()) << "Art-Net stopped";
+    QTest::mouseClick(d.saveButton(), Qt::LeftButton);
+    const IniFile ini(folder.path("t.ini"));
+    EXPECT_EQ(ini.readString("DMX", "ArtPort", "?"), "127.0.0.1");
+    EXPECT_FALSE(ini.readBool("DMX", "USB", true));
+    EXPECT_TRUE(node.heard());
+    EXPECT_TRUE(prompts.asked.empty());
+}
+
+// The bulk rewrites ask first, naming how many cues change; No leaves the
+// show as it was.
+TEST(DefaultsDialog, SetCuesAndSetSpeakersRewriteEveryCueAfterAsking) {
     ShowFolder folder(12);
     test::ScriptedPrompter prompts;
     Window win(folder);
@@ -190,7 +316,7 @@ TEST(DefaultsDialog, SetCuesAndSetSpeakersRewriteEveryCue) {
         QByteArray bytes = test::readFile(folder.cue);
         auto at = [&](int row, int offset) { return row * 416 + offset; };
         for (int r = 0; r < 12; ++r)
-            bytes[at(r, 341)] = '4';
+            bytes[at(r, 341)] = r == 3 ? '1' : '4';
         bytes[at(2, 301)] = '9'; // an OSC cue
         bytes[at(4, 301)] = '3'; // a DMX cue
         bytes[at(6, 328)] = 7;   // speakers of cue 7
@@ -202,6 +328,18 @@ TEST(DefaultsDialog, SetCuesAndSetSpeakersRewriteEveryCue) {
     ASSERT_EQ(win.table().cell(show::Col::Device, 11), "4");
     editor::DefaultsDialog& d = win.defaults();
     d.cardpick()->setCurrentIndex(0);
+
+    prompts.answer(BtnNo);
+    QTest::mouseClick(d.setCuesButton(), Qt::LeftButton);
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].title, "Set Cues");
+    EXPECT_EQ(prompts.asked[0].kind, MsgKind::Question);
+    EXPECT_EQ(prompts.asked[0].defaultButton, BtnNo);
+    EXPECT_TRUE(prompts.asked[0].text.contains("11 of the 12 cues"))
+        << prompts.asked[0].text.toStdString();
+    EXPECT_EQ(test::readFile(folder.cue), before);
+
+    prompts.answer(BtnYes);
     QTest::mouseClick(d.setCuesButton(), Qt::LeftButton);
     QByteArray after = test::readFile(folder.cue);
     ASSERT_EQ(after.size(), 12 * 416);
@@ -217,13 +355,107 @@ TEST(DefaultsDialog, SetCuesAndSetSpeakersRewriteEveryCue) {
     EXPECT_EQ(win.table().cell(show::Col::Device, 11), "1");
 
     win.w->selectRow(6);
+    prompts.asked.clear();
+    prompts.answer(BtnYes);
     QTest::mouseClick(d.setSpeakersButton(), Qt::LeftButton);
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].title, "Set Speakers");
+    EXPECT_EQ(prompts.asked[0].defaultButton, BtnNo);
+    EXPECT_TRUE(prompts.asked[0].text.contains("11 of the 12 cues"))
+        << prompts.asked[0].text.toStdString();
+    EXPECT_TRUE(prompts.asked[0].text.contains("cue 7")) << prompts.asked[0].text.toStdString();
     after = test::readFile(folder.cue);
     for (int r = 0; r < 12; ++r)
         EXPECT_EQ(static_cast<int>(after[r * 416 + 328]), 7) << r;
     EXPECT_EQ(win.settings.speakers, 7);
-    EXPECT_TRUE(prompts.asked.empty());
     d.close();
+}
+
+// Return with the keyboard on "Set Cues " (the operator tabbed on, meaning
+// Save) saves; it never rewrites the show unasked.
+TEST(DefaultsDialog, ReturnOnAFocusedBulkButtonDoesNotRewriteTheShow) {
+    for (const char* button : {"setsound", "setspkr"}) {
+        SCOPED_TRACE(button);
+        ShowFolder folder(5);
+        test::ScriptedPrompter prompts;
+        Window win(folder);
+        QByteArray bytes = test::readFile(folder.cue);
+        for (int r = 0; r < 5; ++r) {
+            bytes[r * 416 + 341] = '3';
+            bytes[r * 416 + 328] = static_cast<char>(r);
+        }
+        test::writeFile(folder.cue, bytes);
+        win.w->ReadCues();
+        editor::DefaultsDialog& d = win.defaults();
+        QApplication::setActiveWindow(&d);
+        auto* target = d.findChild<QPushButton*>(button);
+        ASSERT_TRUE(target);
+        for (int i = 0; i < 40 && QApplication::focusWidget() != target; ++i)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                        : static_cast<QWidget*>(&d),
+                            Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), target) << "the button is not in the Tab order";
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_EQ(test::readFile(folder.cue), bytes);
+        for (const auto& m : prompts.asked)
+            EXPECT_EQ(m.defaultButton, BtnNo) << m.title.toStdString();
+        EXPECT_FALSE(d.isVisible()) << "Return is Save";
+        EXPECT_TRUE(IniFile(folder.path("t.ini")).valueExists("Settings", "FadeDur"));
+    }
+}
+
+// The dialog on a small screen, typed into from the keyboard.
+TEST(DefaultsDialog, FitsTheScreenAndTypingReplacesTheFirstField) {
+    ShowFolder folder(1);
+    test::ScriptedPrompter prompts;
+    Window win(folder);
+    editor::DefaultsDialog& d = win.defaults();
+    QApplication::setActiveWindow(&d);
+    ASSERT_TRUE(WaitUntil([&] { return d.isActiveWindow(); }, 2000));
+    const QRect screen = d.screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(d.frameGeometry())) << "the dialog is larger than the screen";
+    for (QPushButton* b : {d.saveButton(), d.exitButton()}) {
+        const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
+        EXPECT_TRUE(screen.contains(r)) << b->text().toStdString() << " off the screen";
+        EXPECT_TRUE(d.rect().contains(QRect(d.mapFromGlobal(r.topLeft()), r.size())));
+    }
+    // The first field has the keyboard with its text selected: typing
+    // replaces it.
+    ASSERT_EQ(QApplication::focusWidget(), d.globalFade());
+    QTest::keyClicks(d.globalFade(), "33");
+    EXPECT_EQ(d.globalFade()->text(), "33");
+    // Every stop of the Tab order shows where the keyboard is: the "Cue
+    // Device" label (a mouse click reloads the devices) is not one of them.
+    QSet<QWidget*> visited;
+    for (int i = 0; i < 60; ++i) {
+        QWidget* f = QApplication::focusWidget();
+        ASSERT_TRUE(f);
+        EXPECT_NE(f->objectName(), "cardpickLabel");
+        if (visited.contains(f))
+            break;
+        visited.insert(f);
+        QTest::keyClick(f, Qt::Key_Tab);
+    }
+    d.close();
+}
+
+// The mixer sender is up from the start: the log says so and the dialog
+// shows its "Connected to Mixer" mark.
+TEST(DefaultsDialog, TheMixerSenderIsConnected) {
+    ShowFolder folder(1);
+    test::ScriptedPrompter prompts;
+    // The start-up's log lines go to the folder the program starts in.
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(folder.dir.path());
+    Window win(folder, 0, true, [](AppSettings& s) { s.logging = 1; });
+    editor::DefaultsDialog& d = win.defaults();
+    auto* mark = d.findChild<QWidget*>("UDPconnect");
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_TRUE(QString::fromLatin1(test::readFile(folder.path("LogFile.txt")))
+                    .contains("UDPClient2 connected."));
+    d.close();
+    QDir::setCurrent(before);
 }
 
 TEST(FileTools, ImportAppendAndCreateEndInTheReadShow) {
@@ -290,6 +522,62 @@ TEST(FileTools, ImportAppendAndCreateEndInTheReadShow) {
     // The check boxes are cleared for next time; the fade-in choice is kept.
     EXPECT_FALSE(win.w->fileTools()->optionsDialog()->fadeOutBox()->isChecked());
     EXPECT_TRUE(win.w->fileTools()->optionsDialog()->noFadeInButton()->isChecked());
+    for (const auto& m : prompts.asked)
+        ADD_FAILURE() << m.title.toStdString() << ": " << m.text.toStdString();
+}
+
+// A show appended from another folder keeps finding its media: its relative
+// names are rewritten for this show's folder.
+TEST(FileTools, AnAppendedShowFromAnotherFolderFindsItsMedia) {
+    ShowFolder folder(2);
+    test::ScriptedPrompter prompts;
+    test::ScriptedFileDialogs dialogs;
+    Window win(folder);
+    QDir().mkpath(folder.path("other/sounds"));
+    QFile::copy(folder.path("a.wav"), folder.path("other/sounds/b.wav"));
+    QFile::copy(folder.path("a.wav"), folder.path("other/c.mp4"));
+    std::vector<test::RawRecord> more = {
+        test::RawRecord::sound("B1", "sounds\\b.wav"), // written on Windows
+        test::RawRecord::sound("B2", "c.mp4;0,10"),
+        test::RawRecord::sound("B3", folder.path("a.wav").toUtf8()), // absolute: kept
+        test::RawRecord::sound("B4", "1@255"),
+    };
+    more[1].text(300, "4"); // a video cue with its times
+    more[3].text(300, "3"); // a DMX cue: its text is no file
+    test::writeFile(folder.path("other/more.cue"), test::joinRecords(more));
+    dialogs.open = folder.path("other/more.cue");
+    win.w->fileTools()->appendCueFile();
+    ASSERT_EQ(win.table().rowCount(), 6);
+    EXPECT_EQ(win.table().cell(show::Col::FileName, 2), "other/sounds/b.wav");
+    EXPECT_EQ(win.table().cell(show::Col::FileName, 3), "other/c.mp4;0,10");
+    EXPECT_EQ(win.table().cell(show::Col::FileName, 4), folder.path("a.wav"));
+    EXPECT_EQ(win.table().cell(show::Col::FileName, 5), "1@255");
+    for (const auto& m : prompts.asked)
+        ADD_FAILURE() << m.title.toStdString() << ": " << m.text.toStdString();
+}
+
+// Old Sound cues imported while new cues start as Video cues stay Sound cues.
+TEST(FileTools, ImportedOldSoundCuesStaySoundCues) {
+    ShowFolder folder(1);
+    test::ScriptedPrompter prompts;
+    test::ScriptedFileDialogs dialogs;
+    Window win(folder, 0, true, [](AppSettings& s) { s.cueType = 2; });
+    QByteArray old(2 * 308, '\0');
+    for (int i = 0; i < 2; ++i) {
+        old.replace(i * 308, 3, QByteArray("\x02S") + QByteArray::number(i));
+        old.replace(i * 308 + 121, 6,
+                    QByteArray("\x05"
+                               "a.wav",
+                               6));
+        old.replace(i * 308 + 300, 2, QByteArray("\x01") + QByteArray::number(i)); // "0", "1"
+    }
+    test::writeFile(folder.path("pro.cue"), old);
+    dialogs.open = folder.path("pro.cue");
+    dialogs.save = folder.path("imported.cue");
+    win.w->fileTools()->importTessalyProFile();
+    ASSERT_EQ(win.table().rowCount(), 2);
+    EXPECT_EQ(win.table().cell(show::Col::CueType, 0), "2");
+    EXPECT_EQ(win.table().cell(show::Col::CueType, 1), "2");
     for (const auto& m : prompts.asked)
         ADD_FAILURE() << m.title.toStdString() << ": " << m.text.toStdString();
 }

@@ -7,11 +7,9 @@
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
-#include <QFileInfo>
 #include <QFontDialog>
 #include <QLabel>
 #include <QMenu>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -24,7 +22,6 @@
 #include "app/CueListModel.h"
 #include "app/MainWindow.h"
 #include "app/NextPanel.h"
-#include "app/OptionsMenu.h"
 #include "app/PlayingPanel.h"
 #include "app/ShowStatus.h"
 #include "app/TransportBar.h"
@@ -136,23 +133,8 @@ TEST(WindowMends, FontDialogKeepsTheListUpright) {
     EXPECT_FALSE(win.w->cueList()->font().style() == QFont::StyleOblique);
 }
 
-// Help > Manual finds the manual beside the built program and where the
-// installed program keeps it; the Options menu names no Windows tool.
-TEST(WindowMends, ManualBesideTheProgramAndNoWindowsTool) {
-    EXPECT_FALSE(OptionsMenu::manualPath(QStringLiteral(TESSALY_PROGRAM_DIR)).isEmpty());
-    QTemporaryDir prefix;
-    QProcess install;
-    install.start(QStringLiteral(TESSALY_CMAKE),
-                  {QStringLiteral("--install"), QStringLiteral(TESSALY_BUILD_DIR),
-                   QStringLiteral("--prefix"), prefix.path()});
-    ASSERT_TRUE(install.waitForFinished(60000));
-    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
-    const QString program = prefix.filePath(QStringLiteral("bin"));
-    ASSERT_TRUE(QFileInfo(program + QStringLiteral("/tessaly")).isExecutable());
-    const QString manual = OptionsMenu::manualPath(program);
-    EXPECT_FALSE(manual.isEmpty());
-    EXPECT_TRUE(manual.startsWith(prefix.path())) << manual.toStdString();
-
+// The Options menu names no Windows tool.
+TEST(WindowMends, NoWindowsTool) {
     Window win({RawRecord::sound("One", "a.wav")});
     for (QMenu* m : win.w->findChildren<QMenu*>())
         for (QAction* a : m->actions())

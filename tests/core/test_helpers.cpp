@@ -2,7 +2,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -10,7 +9,6 @@
 #include "core/FontSpec.h"
 #include "core/Helpers.h"
 #include "core/IniFile.h"
-#include "core/Log.h"
 #include "core/Wait.h"
 #include "support/CueFixtures.h"
 #include "support/FileSizeLimit.h"
@@ -114,23 +112,6 @@ TEST(FontText, ReadFontAppliesEachPart) {
     EXPECT_EQ(g.size, 20);
     WriteFont(ini, "Other", g);
     EXPECT_EQ(ini.readString("Other", "Font", ""), "Arial,0,255,20,1");
-}
-
-TEST(Log, LineFormAndAppendInCurrentFolder) {
-    QTemporaryDir dir;
-    const QString old = QDir::currentPath();
-    QDir::setCurrent(dir.path());
-    ASSERT_TRUE(
-        test::writeFile(dir.filePath("logfile.TXT"), "first\r\n")); // other case: appended to
-    Log("Main loaded.");
-    Log("second line");
-    QDir::setCurrent(old);
-    const QByteArray text = test::readFile(dir.filePath("logfile.TXT"));
-    const QStringList lines = QString::fromLatin1(text).split("\r\n", Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 3);
-    const QRegularExpression form(R"(^\d\d:\d\d:\d\d\.\d\d\d - Main loaded\.$)");
-    EXPECT_TRUE(form.match(lines[1]).hasMatch()) << lines[1].toStdString();
-    EXPECT_TRUE(lines[2].endsWith(" - second line"));
 }
 
 TEST(Wait, RunsTheEventLoopAndZeroReturnsAtOnce) {

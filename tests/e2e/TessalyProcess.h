@@ -4,7 +4,10 @@
 // or a capture audio device.
 #include <csignal>
 #include <functional>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -45,6 +48,8 @@ public:
         env.insert(QStringLiteral("DISPLAY"), display);
         proc_.setProcessEnvironment(env);
     }
+    // The folder the program starts in: its log until a show is open.
+    void setWorkingDirectory(const QString& dir) { proc_.setWorkingDirectory(dir); }
     bool start() {
         proc_.start();
         return proc_.waitForStarted(5000);
@@ -80,11 +85,47 @@ public:
         collect();
         return out_;
     }
+    // What the running program holds, as the kernel tells it: resident
+    // memory (kB), open file descriptors and threads; -1 when not running.
+    long residentKb() const { return statusField("VmRSS:"); }
+    long threads() const { return statusField("Threads:"); }
+    long openFiles() const {
+        const auto pid = proc_.processId();
+        if (pid <= 0)
+            return -1;
+        return static_cast<long>(
+            QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+                .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                .size());
+    }
+    // How many of its open descriptors lead to `path`.
+    int descriptorsOn(const QString& path) const {
+        const auto pid = proc_.processId();
+        if (pid <= 0)
+            return -1;
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+        const QString target = QFileInfo(path).canonicalFilePath();
+        int n = 0;
+        for (const QString& fd :
+             fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            n += QFileInfo(fds.filePath(fd)).symLinkTarget() == target ? 1 : 0;
+        return n;
+    }
     int exitCode() const { return proc_.exitCode(); }
     QProcess::ExitStatus exitStatus() const { return proc_.exitStatus(); }
     QProcess& process() { return proc_; }
 
 private:
+    long statusField(const char* name) const {
+        const auto pid = proc_.processId();
+        QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+        if (pid <= 0 || !f.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith(name))
+                return line.mid(qstrlen(name)).trimmed().split(' ').first().toLong();
+        return -1;
+    }
     void collect() {
         err_ += QString::fromUtf8(proc_.readAllStandardError());
         out_ += QString::fromUtf8(proc_.readAllStandardOutput());

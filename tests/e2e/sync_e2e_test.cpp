@@ -3,6 +3,7 @@
 // (keys and mouse through a virtual X server), the secondary runs beside it.
 // Between them over TCP runs a "cable" of the test that can be pulled and
 // plugged in again mid-show.
+#include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -139,6 +140,20 @@ protected:
         EXPECT_TRUE(p->start());
         return p;
     }
+    // The main sends by TCP, the secondary receives through a cable of the
+    // test between them.
+    static std::unique_ptr<Cable> syncByTcp(const ToneShow& mainShow, const ToneShow& secondShow) {
+        const quint16 mainPort = freeTcp();
+        const quint16 cablePort = freeTcp();
+        mainShow.setting(QStringLiteral("SendPlay"), QStringLiteral("1"));
+        mainShow.setting(QStringLiteral("SyncUDP"), QStringLiteral("0"));
+        mainShow.setting(QStringLiteral("SyncPort"), QString::number(mainPort));
+        secondShow.setting(QStringLiteral("GetPlay"), QStringLiteral("1"));
+        secondShow.setting(QStringLiteral("SyncUDP"), QStringLiteral("0"));
+        secondShow.setting(QStringLiteral("SyncIP"), QStringLiteral("127.0.0.1"));
+        secondShow.setting(QStringLiteral("SyncPort"), QString::number(cablePort));
+        return std::make_unique<Cable>(cablePort, mainPort);
+    }
     // The line `n` (1-based) of the main's cue list, from the highlighted line 1.
     QPoint lineAt(const QRect& first, int n) {
         return {first.center().x(), first.center().y() + (n - 1) * (first.height() + 1)};
@@ -150,16 +165,7 @@ protected:
 TEST_F(SyncE2E, ATcpSecondaryFollowsTheOperatorThroughAPulledCable) {
     ToneShow mainShow(thirteenCues());
     ToneShow secondShow(thirteenCues());
-    const quint16 mainPort = freeTcp();
-    const quint16 cablePort = freeTcp();
-    mainShow.setting(QStringLiteral("SendPlay"), QStringLiteral("1"));
-    mainShow.setting(QStringLiteral("SyncUDP"), QStringLiteral("0"));
-    mainShow.setting(QStringLiteral("SyncPort"), QString::number(mainPort));
-    secondShow.setting(QStringLiteral("GetPlay"), QStringLiteral("1"));
-    secondShow.setting(QStringLiteral("SyncUDP"), QStringLiteral("0"));
-    secondShow.setting(QStringLiteral("SyncIP"), QStringLiteral("127.0.0.1"));
-    secondShow.setting(QStringLiteral("SyncPort"), QString::number(cablePort));
-    Cable cable(cablePort, mainPort);
+    const auto cable = syncByTcp(mainShow, secondShow);
 
     OperatorWindow main(x, mainShow);
     QString error;
@@ -205,7 +211,7 @@ TEST_F(SyncE2E, ATcpSecondaryFollowsTheOperatorThroughAPulledCable) {
     // The cable is pulled: the main plays line 13 alone, and the secondary
     // keeps trying until the cable is back.
     const int connects = secondLog("Sync Connect");
-    cable.pullOut();
+    cable->pullOut();
     ASSERT_TRUE(second->waitFor([&] { return secondLog("Sync connection lost") == 1; }, 5000));
     main.clickAt(lineAt(first, 13));
     ASSERT_TRUE(main.waitFor([&] { return mainShow.logCount("Parsing Cue 13") > 0; }));
@@ -213,7 +219,7 @@ TEST_F(SyncE2E, ATcpSecondaryFollowsTheOperatorThroughAPulledCable) {
     main.tap(QStringLiteral("Return"));
     ASSERT_TRUE(main.waitFor([&] { return mainShow.logCount("Playing 13 ") == 1; }));
     QThread::msleep(1800);
-    cable.plugIn();
+    cable->plugIn();
     ASSERT_TRUE(second->waitFor([&] { return secondLog("Sync Connect") == connects + 1; }, 8000))
         << "the secondary did not come back";
     main.settle(500);
@@ -246,6 +252,140 @@ TEST_F(SyncE2E, ATcpSecondaryFollowsTheOperatorThroughAPulledCable) {
         std::fprintf(stderr, "%s: the secondary %d ms after the main\n", cue, s[0] - m[0]);
         EXPECT_GE(s[0] - m[0], 0) << cue;
         EXPECT_LT(s[0] - m[0], 100) << cue;
+    }
+}
+
+// The evening the sync link must get through: the cable is pulled and the
+// operator goes on (three GOs), the cable comes back, then the secondary
+// machine freezes for 4 s while a GO is made. After each, both machines play
+// the same line at the next GO, and the frozen one plays nothing late. The
+// operator's S (stop the selected line) and arrow keys reach the secondary
+// as what they are.
+TEST_F(SyncE2E, PulledCableAndFrozenSecondaryEndInStep) {
+    std::vector<ToneShow::Cue> cues;
+    for (int i = 1; i <= 8; ++i)
+        // Short tones up to line 5 (they do not pile up into a clipped
+        // sum), long ones for the Stop of line 7 beside line 6.
+        cues.push_back({QByteArray("Q") + QByteArray::number(i), hzOf(i), i <= 5 ? 1.0 : 3.0,
+                        // "Adv at Start": each GO moves the selection on.
+                        [](RawRecord& r) { r.text(303, "2"); }});
+    ToneShow mainShow(cues);
+    ToneShow secondShow(cues);
+    const auto cable = syncByTcp(mainShow, secondShow);
+
+    OperatorWindow main(x, mainShow);
+    QString error;
+    ASSERT_TRUE(main.start(&error)) << error.toStdString();
+    auto second = startSecondary(secondShow);
+    auto secondLog = [&](const char* text) { return secondShow.logCount(QString::fromUtf8(text)); };
+    auto mainLog = [&](const char* text) { return mainShow.logCount(QString::fromUtf8(text)); };
+    ASSERT_TRUE(main.waitFor([&] { return mainLog("Connect 127.0.0.1") == 1; }));
+    ASSERT_TRUE(second->waitFor([&] { return secondLog("Parsing Cue 1") > 0; }, 15000));
+    main.settle(500);
+
+    // The cable is pulled; the operator goes on: lines 1, 2 and 3 on the main.
+    cable->pullOut();
+    ASSERT_TRUE(second->waitFor([&] { return secondLog("Sync connection lost") == 1; }, 5000));
+    for (int line = 1; line <= 3; ++line) {
+        main.tap(QStringLiteral("Return"));
+        ASSERT_TRUE(main.waitFor(
+            [&] { return mainLog(qPrintable(QStringLiteral("Playing %1 ").arg(line))) == 1; }));
+        main.settle(300);
+    }
+    // Plugged in again: the secondary is told the main's line, line 4...
+    cable->plugIn();
+    ASSERT_TRUE(second->waitFor([&] { return secondLog("Sync In goto 4") >= 1; }, 8000))
+        << secondShow.log().toStdString();
+    ASSERT_TRUE(second->waitFor([&] { return secondLog("Parsing Cue 4") > 0; }, 5000));
+    main.settle(500);
+    // ... and the next GO plays line 4 on both.
+    main.tap(QStringLiteral("Return"));
+    ASSERT_TRUE(second->waitFor([&] { return secondLog("Playing 4 ") == 1; }, 5000));
+    EXPECT_EQ(mainLog("Playing 4 "), 1);
+    main.settle(500);
+
+    // The panel on the main's screen: lime "Sync OK", red "No Sync".
+    const QColor lime(0, 255, 0), red(255, 0, 0);
+    const QRect panel = main.band(lime);
+    ASSERT_FALSE(panel.isNull()) << "no Sync OK on the screen";
+    const QPoint onPanel(panel.left() + 2, panel.center().y());
+
+    // The secondary freezes for 4 s; the operator plays line 5 meanwhile.
+    const auto pid = static_cast<pid_t>(second->process().processId());
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    const int frozeAt = QTime::currentTime().msecsSinceStartOfDay();
+    QThread::msleep(300);
+    main.tap(QStringLiteral("Return"));
+    ASSERT_TRUE(main.waitFor([&] { return mainLog("Playing 5 ") == 1; }));
+    ASSERT_TRUE(main.waitFor([&] { return mainLog("No Sync: nothing heard from") == 1; }, 5000))
+        << mainShow.log().toStdString();
+    const auto noSync = logTimes(mainShow.log(), QStringLiteral("No Sync: nothing heard from"));
+    ASSERT_EQ(noSync.size(), 1u);
+    std::fprintf(stderr, "No Sync %d ms after the secondary froze\n", noSync[0] - frozeAt);
+    EXPECT_LE(noSync[0] - frozeAt, 1500);
+    EXPECT_TRUE(main.waitFor([&] { return main.pixel(onPanel) == red; }, 1000))
+        << "no No Sync on the screen";
+    QThread::msleep(static_cast<unsigned long>(
+        std::max(0, 4000 - (QTime::currentTime().msecsSinceStartOfDay() - frozeAt))));
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    ASSERT_TRUE(main.waitFor([&] { return mainLog("Sync OK: 127.0.0.1 heard again") == 1; }, 5000));
+    ASSERT_TRUE(second->waitFor([&] { return secondLog("Parsing Cue 6") > 0; }, 5000))
+        << "not told the line again: " << secondShow.log().toStdString();
+    main.settle(500);
+    EXPECT_TRUE(main.waitFor([&] { return main.pixel(onPanel) == lime; }, 1000))
+        << "no Sync OK on the screen";
+    EXPECT_EQ(secondLog("Playing 5 "), 0) << "played late";
+    EXPECT_EQ(secondLog("Sync In play not played"), 1);
+
+    // In step again: lines 6 and 7 on both.
+    main.tap(QStringLiteral("Return"));
+    ASSERT_TRUE(second->waitFor([&] { return secondLog("Playing 6 ") == 1; }, 5000));
+    main.settle(200);
+    main.tap(QStringLiteral("Return"));
+    ASSERT_TRUE(second->waitFor([&] { return secondLog("Playing 7 ") == 1; }, 5000));
+    main.settle(200);
+    // Up to line 7 (the secondary follows), and S stops line 7 alone, there
+    // as here: line 6 plays on on both.
+    main.tap(QStringLiteral("Up"));
+    ASSERT_TRUE(second->waitFor([&] { return secondLog("Sync In goto 7") == 1; }, 5000));
+    main.settle(200);
+    main.tap(QStringLiteral("s"));
+    ASSERT_TRUE(second->waitFor([&] { return secondLog("Sync In stop 7") == 1; }, 5000));
+    QThread::msleep(2500);
+
+    audio::WavData heardMain, heardSecond;
+    ASSERT_TRUE(main.finish(heardMain));
+    ASSERT_TRUE(second->terminate(20000));
+    ASSERT_TRUE(audio::readWav(secondShow.capture.toStdString(), heardSecond));
+    for (int cue : {1, 2, 3, 5}) {
+        EXPECT_EQ(toneRuns(heardMain, hzOf(cue)).starts.size(), 1u) << "main, cue " << cue;
+        EXPECT_TRUE(toneRuns(heardSecond, hzOf(cue)).starts.empty()) << "secondary, cue " << cue;
+    }
+    const auto starts = [](const ToneRuns& r) {
+        std::string text;
+        for (double t : r.starts)
+            text += std::to_string(t) + " ";
+        return text;
+    };
+    for (int cue : {4, 6, 7}) {
+        const ToneRuns m = toneRuns(heardMain, hzOf(cue));
+        const ToneRuns s = toneRuns(heardSecond, hzOf(cue));
+        EXPECT_EQ(m.starts.size(), 1u) << "main, cue " << cue << ": " << starts(m);
+        EXPECT_EQ(s.starts.size(), 1u) << "secondary, cue " << cue << ": " << starts(s);
+    }
+    for (const audio::WavData* heard : {&heardMain, &heardSecond}) {
+        // Line 6 whole (3 s); line 7 cut short.
+        EXPECT_GT(toneRuns(*heard, hzOf(6)).seconds, 2.8) << "line 6 was stopped too";
+        EXPECT_LT(toneRuns(*heard, hzOf(7)).seconds, 2.5) << "line 7 played on";
+    }
+    // The GOs made in step started on the secondary within moments of the main.
+    for (const char* cue : {"Playing 4 ", "Playing 6 ", "Playing 7 "}) {
+        const auto m = logTimes(mainShow.log(), QString::fromLatin1(cue));
+        const auto s = logTimes(secondShow.log(), QString::fromLatin1(cue));
+        ASSERT_EQ(m.size(), 1u) << cue;
+        ASSERT_EQ(s.size(), 1u) << cue;
+        EXPECT_LT(std::abs(s[0] - m[0]), 300) << cue;
     }
 }
 

@@ -2,6 +2,7 @@
 // stands for the USB DMX interface, a TCP client plays the lighting
 // controller, and remote commands run the cues.
 #include <gtest/gtest.h>
+#include <QFileInfo>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUdpSocket>
@@ -59,8 +60,17 @@ protected:
         settings.writeString("DMX", "ArtPort", "USB DMX");
         settings.writeString("DMX", "DmxPort", pty.slaveName());
         ASSERT_TRUE(settings.save());
+        // The interface answers the parameters request at once with its
+        // firmware, 1.68.
+        pty.onData = [this](const QByteArray&) {
+            if (pty.received.endsWith(QByteArray("\x7e\x03\x02\x00\x00\x00\xe7", 7)))
+                pty.write(QByteArray("\x7e\x03\x05\x00\x44\x01\x09\x01\x28\xe7", 10));
+        };
         program = std::make_unique<TessalyProcess>(
             QStringList{"--batch", "--audio", "null", "--settings", ini, cue});
+        // The log of the start-up (before the show's folder is the current
+        // one) goes beside the show too.
+        program->process().setWorkingDirectory(dir.path());
         ASSERT_TRUE(program->start());
         // The interface's two start-up messages.
         ASSERT_TRUE(pty.waitForBytes(13, 15000)) << program->stderrText().toStdString();
@@ -126,6 +136,9 @@ protected:
 
 TEST_F(LightingShow, CuesReachTheInterfaceAndTheControllerAndTheRigGoesDarkAtTheEnd) {
     ASSERT_TRUE(connectController());
+    EXPECT_TRUE(QString::fromUtf8(readFile(dir.filePath("LogFile.txt")))
+                    .contains("Output on USBDMX Pro port: " + pty.slaveName() + "  Firmware: 1.68"))
+        << "the firmware reply was lost";
 
     // Each item of a DMX cue sends its own universe; 300 is sent as 44.
     remote("play 1");
@@ -138,7 +151,8 @@ TEST_F(LightingShow, CuesReachTheInterfaceAndTheControllerAndTheRigGoesDarkAtThe
     remote("play 2");
     EXPECT_EQ(controllerRead(6), "play 4");
     say("error fixture 3 missing");
-    EXPECT_TRUE(stderrHas("Check Lighting Cues: ZU Revodiro reports:  fixture 3 missing"));
+    // Said as the window's notice (its blanks run together there).
+    EXPECT_TRUE(stderrHas("Notice: Check Lighting Cues: ZU Revodiro reports: fixture 3 missing"));
     say("Done");
     // The controller starts a cue of the show itself.
     Wait(300);
@@ -191,6 +205,23 @@ TEST_F(LightingShow, InterfacePulledOutAndControllerRestartedMidShow) {
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
 }
 
+// The program is ended (SIGTERM, as the system or an operator's Exit ends
+// it) while a lighting cue waits for the controller's "done": the wait ends
+// with the link, and the program closes the orderly way.
+TEST_F(LightingShow, EndedWhileALightingCueWaitsForDone) {
+    ASSERT_TRUE(connectController());
+    remote("play 2");
+    EXPECT_EQ(controllerRead(6), "play 4");
+    Wait(300); // the cue now waits for "done"
+    ASSERT_TRUE(program->terminate(20000));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << program->stderrText().toStdString();
+    EXPECT_EQ(program->exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(ini + ".lock")) << "the lock is left behind";
+    // The rig went dark on the way out.
+    ASSERT_TRUE(pty.waitForBytes(519, 5000));
+    EXPECT_EQ(pty.received.right(519), universeFrame({}));
+}
+
 // Only LightPort 5085 starts the lighting controller server.
 class LightingShowOtherPort : public LightingShow {
 protected:
@@ -208,4 +239,30 @@ TEST_F(LightingShowOtherPort, ControllerCannotConnectAndLightingCuesAreDropped) 
     ASSERT_TRUE(pty.waitForBytes(519, 10000));
     EXPECT_EQ(pty.take(519), universeFrame({{3, 17}}));
     ASSERT_TRUE(program->terminate(20000));
+}
+
+TEST_F(LightingShow, AControllerThatComesAndGoesInALoopOnlyRenewsTheNotice) {
+    ASSERT_TRUE(connectController());
+    controller.abort();
+    for (int i = 0; i < 60; ++i) {
+        QTcpSocket c;
+        c.connectToHost(QHostAddress::LocalHost, lightPort);
+        ASSERT_TRUE(c.waitForConnected(5000));
+        c.write("error lamp " + QByteArray::number(i));
+        c.waitForBytesWritten(1000);
+        c.abort();
+    }
+    ASSERT_TRUE(stderrHas("Notice: Network Communications: ZU Revodiro is Disconnected!"));
+    ASSERT_TRUE(stderrHas("Notice: Check Lighting Cues: ZU Revodiro reports: lamp"));
+    // Coming, going and errors from the network are notices: never a box.
+    const QString err = program->stderrText();
+    EXPECT_FALSE(err.contains("Information: Network Communications")) << err.toStdString();
+    EXPECT_FALSE(err.contains("Error: Network Communications")) << err.toStdString();
+    EXPECT_FALSE(err.contains("Error: Check Lighting Cues")) << err.toStdString();
+    // The show goes on.
+    remote("play 3");
+    ASSERT_TRUE(pty.waitForBytes(519, 10000)) << program->stderrText().toStdString();
+    EXPECT_EQ(pty.take(519), universeFrame({{3, 17}}));
+    ASSERT_TRUE(program->terminate(20000));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
 }

@@ -111,6 +111,50 @@ TEST_F(ShowFilesTest, BackupsSurviveRestartsOnAShowThatDoesNotLoad) {
     EXPECT_EQ(after.size(), 62u) << after;
 }
 
+// Three restarts on a show that is damaged but still loads: each time the
+// operator is told what was repaired, and the good copies made before the
+// damage all stay (the damaged file is never rotated into them).
+TEST_F(ShowFilesTest, BackupsSurviveRestartsOnADamagedShowThatStillLoads) {
+    const QString cue = dir.filePath("show.cue");
+    const QStringList goodCopies = {"show240101120000.cue", "show240102120000.cue",
+                                    "show240103120000.cue"};
+    RawRecord longName = RawRecord::sound("Two", "a.wav");
+    longName.b[121] = char(250);
+    RawRecord early = RawRecord::sound("One", "a.wav");
+    early.f64(376, 1e300);
+    QByteArray noise(416, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    noise[0] = char(200);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"last record cut short", good + RawRecord::sound("Three", "a.wav").b.left(300)},
+        {"text longer than its room", RawRecord::sound("One", "a.wav").b + longName.b},
+        {"random bytes behind a valid first record", RawRecord::sound("One", "a.wav").b + noise},
+        {"junk that looks like the earlier layout", early.b + noise},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& copy : goodCopies)
+            ASSERT_TRUE(test::writeFile(dir.filePath(copy), good));
+        ASSERT_TRUE(test::writeFile(cue, c.bytes));
+        for (int run = 0; run < 3; ++run) {
+            const QString err = runOnce(cue, QString());
+            EXPECT_TRUE(err.contains("Question: Cue file repaired: The Cue file show.cue was "
+                                     "damaged. It has been read with these repairs:"))
+                << err.toStdString();
+        }
+        EXPECT_EQ(copiesOf("show"), goodCopies.join(' ').toStdString());
+        for (const QString& copy : goodCopies)
+            EXPECT_EQ(test::readFile(dir.filePath(copy)), good) << copy.toStdString();
+        EXPECT_EQ(test::readFile(cue), c.bytes); // left as it was: nobody saved it
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("show.313")));
+    }
+}
+
 // SIGTERM at any moment of start-up and of loading the largest show the
 // program takes ends it the orderly way: exit code 0, settings written, the
 // show untouched, and a copy only of a show that had loaded.

@@ -73,17 +73,19 @@ protected:
         ASSERT_TRUE(settings.save());
         program = std::make_unique<TessalyProcess>(
             QStringList{"--batch", "--audio", "null", "--settings", ini, cue});
+        // Started in the show's folder: the start-up lines (the servers name
+        // their ports as they listen, before the show is open) log there too.
+        program->setWorkingDirectory(dir.path());
         ASSERT_TRUE(program->start());
-        // The show is open once its first cue has been armed; the servers
-        // name their ports once they listen.
+        // The show is open once its first cue has been armed.
         ASSERT_TRUE(WaitUntil(
             [&] {
                 const QString text = log();
                 return text.contains("Parsing Cue 1") &&
-                       text.contains("for the network video player 4");
+                       text.contains("for the network video player 3");
             },
             15000))
-            << program->stderrText().toStdString();
+            << program->stderrText().toStdString() << log().toStdString();
         for (const char* player : {"main video player", "secondary video player",
                                    "network video player 1", "network video player 3"})
             ports[player] = portOf(player);
@@ -270,3 +272,44 @@ TEST_F(VideoShow, APlayerThatGoesAwayAndComesBackCarriesOnTheShow) {
 }
 
 } // namespace
+
+// What players send never stops the show: an error is a notice (a box would
+// take the next Return instead of a GO), and a player chattering "debug"
+// messages fills the log by one short line per message at most, summed up
+// once it floods.
+TEST_F(VideoShow, PlayersErrorsAndChatterNeverStopTheShow) {
+    ScriptedVideoPlayer main, net1;
+    ASSERT_TRUE(join(main, "main video player", wire("open/")));
+    ASSERT_TRUE(join(net1, "network video player 1", wire("open/\r\n")));
+    main.say("error cannot decode");
+    net1.say("error disk full");
+    ASSERT_TRUE(program->waitFor(
+        [&] {
+            const QString err = program->stderrText();
+            return err.contains(
+                       "Notice: Check Host Computer: Host Player reports: cannot decode") &&
+                   err.contains("Notice: Check Net Video: #1 Player reports: disk full");
+        },
+        10000))
+        << program->stderrText().toStdString();
+    EXPECT_FALSE(program->stderrText().contains("Error: Check"))
+        << program->stderrText().toStdString();
+
+    const qint64 before = QFileInfo(dir.filePath("LogFile.txt")).size();
+    QByteArray burst;
+    for (int i = 0; i < 200; ++i)
+        burst += "debug " + QByteArray(4000, 'd') + RS;
+    for (int i = 0; i < 10; ++i)
+        main.send(burst); // 8 MB in 2000 messages
+    ASSERT_TRUE(WaitUntil([&] { return log().contains("more in the last second"); }, 20000));
+    Wait(1500);
+    const qint64 grown = QFileInfo(dir.filePath("LogFile.txt")).size() - before;
+    EXPECT_LT(grown, 512 * 1024) << "the log grew by " << grown << " bytes";
+    for (const QString& line : log().split(QStringLiteral("\r\n")))
+        EXPECT_LT(line.size(), 700);
+
+    // The show goes on.
+    main.clear();
+    remote("play 1");
+    EXPECT_TRUE(main.waitForCommand("infade")) << main.received().left(200).toStdString();
+}

@@ -137,7 +137,10 @@ TEST(ArtNet, TypedAddressNeedsThreeDots) {
     ScriptedPrompter prompter;
     DmxOutput out(portsFor(node));
     out.chooseArtNet();
-    for (const char* text : {"", "127.0.1", "127.0.0.1.5", "1..2"}) {
+    // Exactly four numbers 0..255: "10.0.0" is not taken as 10.0.0.0, nor a
+    // text with three dots that is no address.
+    for (const char* text :
+         {"", "127.0.1", "127.0.0.1.5", "1..2", "10.0.0.", "a.b.c.d", "1.2.3.256", "1.2.3.-4"}) {
         EXPECT_FALSE(out.setArtNetAddress(QString::fromLatin1(text))) << text;
         EXPECT_FALSE(out.isOpen()) << text;
     }
@@ -147,10 +150,20 @@ TEST(ArtNet, TypedAddressNeedsThreeDots) {
     std::array<std::uint8_t, kUniverseSize> universe{};
     EXPECT_TRUE(out.sendUniverse(universe.data()));
     EXPECT_TRUE(node.waitFor(1));
-    // A text with three dots that is no address opens the output, and its
-    // sends fail without a box.
-    EXPECT_TRUE(out.setArtNetAddress(QStringLiteral("a.b.c.d")));
-    EXPECT_FALSE(out.sendUniverse(universe.data()));
+    EXPECT_TRUE(prompter.asked.empty());
+}
+
+// A stored node address that is not four numbers ("10.0.0") gives no output,
+// so DMX cues say so, instead of sending to another address.
+TEST(ArtNet, AStoredAddressThatIsNotFourNumbersOpensNoOutput) {
+    FakeNode node;
+    ScriptedPrompter prompter;
+    for (const char* stored : {"10.0.0", "10.0.0.0.1", "dimmers.local"}) {
+        DmxOutput out(portsFor(node));
+        EXPECT_FALSE(out.start(false, QString::fromLatin1(stored))) << stored;
+        EXPECT_FALSE(out.isOpen()) << stored;
+        EXPECT_TRUE(out.artNetActive()) << stored << ": Poll still works";
+    }
     EXPECT_TRUE(prompter.asked.empty());
 }
 

@@ -18,6 +18,8 @@ struct Rig {
     Rig() {
         EXPECT_TRUE(link.listen(0));
         link.setCommandRunner([this](const QString& c) { commands << c; });
+        link.setNoticeSink(
+            [this](const QString& title, const QString& text) { notices << title + "|" + text; });
     }
     // Connects a controller and waits until the link has taken it.
     bool connect(QTcpSocket& controller) {
@@ -37,12 +39,12 @@ struct Rig {
         return got;
     }
     void say(QTcpSocket& controller, const QByteArray& text) {
-        const auto seen = prompter.asked.size() + static_cast<std::size_t>(commands.size());
+        const auto seen = notices.size() + commands.size();
         controller.write(text);
         controller.flush();
         WaitUntil(
             [&] {
-                return prompter.asked.size() + static_cast<std::size_t>(commands.size()) > seen ||
+                return notices.size() + commands.size() > seen ||
                        (text.toLower().startsWith("done") && link.done());
             },
             2000);
@@ -51,6 +53,9 @@ struct Rig {
     ScriptedPrompter prompter;
     LightingController link;
     QStringList commands;
+    // What the controller's coming, going and errors showed: "title|text".
+    // Never a box: they come over the network.
+    QStringList notices;
 };
 } // namespace
 
@@ -61,9 +66,7 @@ TEST(LightingController, CuesGoOutAsWrittenAndDoneEndsTheWait) {
     QObject::connect(&rig.link, &LightingController::connectedChanged, [&](bool c) { shown = c; });
     ASSERT_TRUE(rig.connect(controller));
     EXPECT_TRUE(shown);
-    ASSERT_EQ(rig.prompter.asked.size(), 1u);
-    EXPECT_EQ(rig.prompter.asked[0].title, "Network Communications");
-    EXPECT_EQ(rig.prompter.asked[0].text, "ZU Revodiro is Connected.     ");
+    EXPECT_EQ(rig.notices, QStringList{"Network Communications|ZU Revodiro is Connected.     "});
 
     // Upper case is no "play": sent as written, nothing to wait for.
     rig.link.sendCue(QStringLiteral("PLAY 4"));
@@ -85,18 +88,17 @@ TEST(LightingController, MessagesFromTheController) {
     Rig rig;
     QTcpSocket controller;
     ASSERT_TRUE(rig.connect(controller));
-    rig.prompter.asked.clear();
+    rig.notices.clear();
 
     rig.say(controller, "error fixture 3 missing");
-    ASSERT_EQ(rig.prompter.asked.size(), 1u);
-    EXPECT_EQ(rig.prompter.asked[0].title, "Check Lighting Cues");
-    EXPECT_EQ(rig.prompter.asked[0].text, "ZU Revodiro reports:  fixture 3 missing");
-    EXPECT_EQ(rig.prompter.asked[0].kind, MsgKind::Error);
+    EXPECT_EQ(rig.notices,
+              QStringList{"Check Lighting Cues|ZU Revodiro reports:  fixture 3 missing"});
 
     rig.say(controller, "Play Q3 ");
     rig.say(controller, "play   12");
     EXPECT_EQ(rig.commands, QStringList({"play q3", "play 12"}));
-    EXPECT_EQ(rig.prompter.asked.size(), 1u);
+    EXPECT_EQ(rig.notices.size(), 1);
+    EXPECT_TRUE(rig.prompter.asked.empty());
 }
 
 TEST(LightingController, ControllerThatLeavesCanComeBack) {
@@ -118,10 +120,8 @@ TEST(LightingController, ControllerThatLeavesCanComeBack) {
     }
     // A cue waiting for "done" goes on when the controller is gone.
     EXPECT_TRUE(rig.link.done());
-    ASSERT_FALSE(rig.prompter.asked.empty());
-    EXPECT_EQ(rig.prompter.asked.back().title, "Network Communications");
-    EXPECT_EQ(rig.prompter.asked.back().text, "ZU Revodiro is Disconnected!     ");
-    EXPECT_EQ(rig.prompter.asked.back().kind, MsgKind::Error);
+    ASSERT_FALSE(rig.notices.empty());
+    EXPECT_EQ(rig.notices.back(), "Network Communications|ZU Revodiro is Disconnected!     ");
 
     // Nobody there: the cue is dropped and nothing waits.
     rig.link.sendCue(QStringLiteral("play 8"));
@@ -150,6 +150,22 @@ TEST(LightingController, FloodingOrSilentControllerLeavesTheLinkWorking) {
     EXPECT_FALSE(rig.link.isConnected());
     EXPECT_TRUE(
         WaitUntil([&] { return controller.state() == QAbstractSocket::UnconnectedState; }, 3000));
-    // The end of the program shows no "Disconnected" box.
-    EXPECT_NE(rig.prompter.asked.back().text, "ZU Revodiro is Disconnected!     ");
+    // The end of the program shows no "Disconnected" notice.
+    EXPECT_NE(rig.notices.back(), "Network Communications|ZU Revodiro is Disconnected!     ");
+}
+
+TEST(LightingController, AControllerThatComesAndGoesInALoopOpensNoBox) {
+    Rig rig;
+    for (int i = 0; i < 100; ++i) {
+        QTcpSocket c;
+        ASSERT_TRUE(rig.connect(c));
+        c.disconnectFromHost();
+        ASSERT_TRUE(WaitUntil([&] { return !rig.link.isConnected(); }, 3000));
+    }
+    EXPECT_EQ(rig.notices.size(), 200);
+    EXPECT_TRUE(rig.prompter.asked.empty());
+    QTcpSocket last;
+    ASSERT_TRUE(rig.connect(last));
+    rig.link.sendCue(QStringLiteral("play 1"));
+    EXPECT_EQ(Rig::read(last, 6), "play 1");
 }

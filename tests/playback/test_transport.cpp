@@ -219,7 +219,8 @@ TEST_F(TransportTest, StopRewindAndStopAllDuringACueCheck) {
     EXPECT_TRUE(view.fadeEnabled);
     player->btnStopClick(); // already stopped: Play stays enabled
     EXPECT_TRUE(view.playEnabled);
-    EXPECT_EQ(sent, (std::vector<QString>{"play", "stop", "stop", "stop"}));
+    // Stop All is "stop"; the Stop of the selected line names it.
+    EXPECT_EQ(sent, (std::vector<QString>{"play", "stop", "stop 1", "stop 1"}));
 }
 
 // "&Fade" on an Auto Fade cue (FadeTime -30) fades over 3 s and, with "Adv at

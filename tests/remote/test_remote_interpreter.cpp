@@ -70,6 +70,12 @@ TEST_F(Interpreter, VocabularyOverOsc) {
         {"goto 2", "select 1, click", "", true},
         {"goto 2.5", "", "Remote position error", false},
         {"goto -2", "", "Remote position error", false},
+        // Positions any client can write, however far out of range.
+        {"goto -2147483648", "", "Remote position error", false},
+        {"play -2147483648", "", "Remote position error", false},
+        {"goto 2147483648", "", "Remote message error", true},
+        {"goto -99999999999999999999", "", "Remote position error", false},
+        {"play 99999999999", "", "Remote message error", true},
         {"goto q13", "select 4, click", "", true},
         {"back", "select 2, click", "", true},
         {"pause!", "pause", "", true},
@@ -349,3 +355,19 @@ TEST(UdpEndpoints, MixerTextIsEncodedForTheMixer) {
 }
 
 } // namespace
+
+// What a remote command leads to that the window would say in a box (a cue
+// that cannot be armed, say) is a notice: it came over the network.
+TEST_F(Interpreter, BoxesThatARemoteCommandLeadsToAreNotices) {
+    rig.host.onClick = [](int) {
+        tell(QStringLiteral("Speaker problem"),
+             QStringLiteral("Could not set speaker configuration."), MsgKind::Warning);
+    };
+    oscCommand("play 2");
+    EXPECT_TRUE(prompts.asked.empty());
+    ASSERT_EQ(rig.notices.size(), 1u);
+    EXPECT_EQ(rig.notices[0].title, QStringLiteral("Speaker problem"));
+    // The operator's own boxes are boxes again once the command has run.
+    tell(QStringLiteral("Console"), QStringLiteral("asked at the console"));
+    EXPECT_EQ(prompts.asked.size(), 1u);
+}

@@ -151,6 +151,31 @@ TEST(ImportOldLayout, A308ByteRecordKeepsItsEffectsTypeAndAdvance) {
     expectRecords(test::readFile(to), {e, blank});
 }
 
+// That version's Sound cues were of two kinds, "0" and "1" (played alone or
+// under the others): both are Sound cues now, whatever type new cues start
+// with.
+TEST(ImportOldLayout, TheOldSoundCueCodesBecomeSoundCues) {
+    QTemporaryDir dir;
+    const struct {
+        const char* code;
+        const char* imported;
+    } cases[] = {{"0", "2"}, {"1", "2"}, {"2", "2"}, {"4", "4"}, {"9", "9"}, {"Z", "4"}};
+    QByteArray old;
+    for (const auto& c : cases)
+        old += OldRecord(308).text(0, "S").text(121, "song.wav").text(300, c.code).b;
+    const QString from = writeTemp(dir, "pro.cue", old);
+    const QString to = dir.filePath("new.cue");
+    RecordDefaults d = testDefaults();
+    d.cueType = "4"; // new cues start as Video cues
+    ASSERT_TRUE(importOldLayout(OldLayout::TessalyPro308, from, to, d).done());
+    std::vector<CueRecord> records;
+    ASSERT_TRUE(readAllRecords(to, records, nullptr));
+    ASSERT_EQ(records.size(), std::size(cases));
+    for (size_t i = 0; i < records.size(); ++i)
+        EXPECT_EQ(records[i].text(Field::CueType), QLatin1String(cases[i].imported))
+            << "old code " << cases[i].code;
+}
+
 TEST(ImportOldLayout, BadFilesAreRefusedAndNothingIsWritten) {
     QTemporaryDir dir;
     const QString to = dir.filePath("new.cue");
@@ -204,6 +229,41 @@ TEST(AppendCueFile, FiveCuesAfterTenKeepNamingTheirOwnCues) {
     expected[13].i32(368, 13);
     expectRecords(test::readFile(showPath), expected);
     EXPECT_EQ(test::readFile(addedPath), test::joinRecords(added));
+}
+
+// The appended show's relative media names name files beside that show: they
+// are rewritten to be read from this show's folder, or made absolute when
+// the file is not under it. Names that are no files stay as they are.
+TEST(AppendCueFile, RelativeMediaNamesAreRewrittenForThisShowsFolder) {
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("show"));
+    QDir().mkpath(dir.filePath("show/more/sounds"));
+    QDir().mkpath(dir.filePath("elsewhere"));
+    const QString showPath =
+        writeTemp(dir, "show/show.cue", test::joinRecords({RawRecord::sound("A1", "a.wav")}));
+    std::vector<RawRecord> added = {
+        RawRecord::sound("B1", "sounds\\b.wav"), RawRecord::sound("B2", "film.mp4;0,120"),
+        RawRecord::sound("B3", "/abs/c.wav"),    RawRecord::sound("B4", "7"),
+        RawRecord::sound("B5", "1@255"),
+    };
+    added[1].text(300, "4");
+    added[3].text(342, "3"); // a control cue: fade cue 7
+    added[4].text(300, "3"); // DMX
+    const QString inside = writeTemp(dir, "show/more/more.cue", test::joinRecords(added));
+    const QString outside = writeTemp(dir, "elsewhere/other.cue", test::joinRecords(added));
+
+    ASSERT_TRUE(appendCueFile(showPath, inside).done());
+    ASSERT_TRUE(appendCueFile(showPath, outside).done());
+    std::vector<CueRecord> records;
+    ASSERT_TRUE(readAllRecords(showPath, records, nullptr));
+    ASSERT_EQ(records.size(), 11u);
+    const QString elsewhere = QDir(dir.filePath("elsewhere")).absolutePath();
+    const QStringList expected = {
+        "a.wav", "more/sounds/b.wav",         "more/film.mp4;0,120",         "/abs/c.wav", "8",
+        "1@255", elsewhere + "/sounds/b.wav", elsewhere + "/film.mp4;0,120", "/abs/c.wav", "13",
+        "1@255"};
+    for (size_t i = 0; i < records.size(); ++i)
+        EXPECT_EQ(records[i].text(Field::FileName), expected[static_cast<qsizetype>(i)]) << i;
 }
 
 TEST(AppendCueFile, AnEarlierVersionOrEmptyFileLeavesTheShowAlone) {

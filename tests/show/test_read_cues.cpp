@@ -1,5 +1,6 @@
 // Opening cue files: missing, empty, earlier layout, other versions, missing
 // sound files, damaged files, and the rolling backups.
+#include <cmath>
 #include <gtest/gtest.h>
 #include <QDateTime>
 #include <QDir>
@@ -376,4 +377,79 @@ TEST_F(ReadCuesTest, BackupSaveAsNeverLosesTheFileItReplaces) {
     error.clear();
     EXPECT_TRUE(backupSaveAs(show, path, false, &error)) << error.toStdString();
     EXPECT_EQ(test::readFile(path), show3);
+}
+
+// Damage that still loads: the show plays with repairs, the operator is told
+// what was repaired, and the file is copied into the backups only once the
+// repaired show has been saved.
+TEST_F(ReadCuesTest, ADamagedShowIsReadWithRepairsAndNotBackedUpUntilSaved) {
+    const QString path = file("damaged.cue");
+    RawRecord one = RawRecord::sound("One", "a.wav");
+    RawRecord two = RawRecord::sound("Two", "a.wav");
+    two.b[121] = char(200); // FileName says 200 characters in a room of 120
+    two.f64(384, std::nan(""));
+    const QByteArray damaged = one.b + two.b + QByteArray(100, 'x');
+    ASSERT_TRUE(test::writeFile(path, damaged));
+    for (const char* old : {"damaged240101120000.cue", "damaged240102120000.cue"})
+        ASSERT_TRUE(test::writeFile(file(old), one.b));
+
+    // The cut file name names no file: that question comes as well.
+    auto reports = [&] {
+        std::vector<QString> texts;
+        for (const Message& m : prompts.asked)
+            if (m.title == QLatin1String("Cue file repaired"))
+                texts.push_back(m.text);
+        return texts;
+    };
+    read(path);
+    ASSERT_TRUE(show.loaded());
+    EXPECT_EQ(show.table().rowCount(), 2);
+    EXPECT_EQ(show.table().cell(Col::StopTime, 1).toDouble(), 0.0);
+    ASSERT_EQ(reports().size(), 1u);
+    const QString report = reports()[0];
+    EXPECT_TRUE(report.contains("Cue 2: FileName said 200 characters, room for 120; cut"))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains("Cue 2: StopTime was no time")) << report.toStdString();
+    EXPECT_TRUE(report.contains("The last 100 bytes (a cue cut short) were left out"))
+        << report.toStdString();
+    EXPECT_TRUE(show.readWithRepairs());
+    // Not copied, however often asked; the earlier copies stay.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(show.backups().request(show, true));
+    EXPECT_EQ(earlierBackups(path).size(), 2);
+    EXPECT_EQ(test::readFile(path), damaged);
+    // Read again (after an edit, say): no second report.
+    read(path);
+    EXPECT_EQ(reports().size(), 1u);
+
+    // Another file, then this one again: the operator saves the repaired show.
+    read(file("a.wav"));
+    prompts.asked.clear();
+    prompts.answer(BtnYes);
+    read(path);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_FALSE(show.readWithRepairs());
+    EXPECT_EQ(test::readFile(path + ".damaged"), damaged);
+    EXPECT_EQ(QFileInfo(path).size(), 2 * 416);
+    read(path);
+    EXPECT_FALSE(show.readWithRepairs());
+    EXPECT_EQ(show.table().rowCount(), 2);
+    EXPECT_TRUE(show.backups().request(show, true));
+}
+
+// Random bytes whose first record's start time looks like the earlier layout
+// are not converted: they are read as they are, with repairs.
+TEST_F(ReadCuesTest, JunkIsNotTakenForTheEarlierLayout) {
+    const QString path = file("junk.cue");
+    RawRecord first = RawRecord::sound("One", "a.wav");
+    first.f64(376, 1e300);
+    QByteArray junk(416, '\xee');
+    const QByteArray bytes = first.b + junk;
+    ASSERT_TRUE(test::writeFile(path, bytes));
+    read(path);
+    EXPECT_FALSE(QFileInfo::exists(legacyCopyName(path)));
+    EXPECT_TRUE(show.loaded());
+    EXPECT_TRUE(show.readWithRepairs());
+    EXPECT_EQ(show.table().rowCount(), 2);
+    EXPECT_EQ(test::readFile(path), bytes);
 }

@@ -53,6 +53,15 @@ public:
         received.remove(0, n);
         return head;
     }
+    // The interface stops taking data for a while (its buffer full): what the
+    // program writes piles up in the terminal until reading goes on.
+    void pauseReading(bool paused) {
+        paused_ = paused;
+        if (notifier_)
+            notifier_->setEnabled(!paused);
+        if (!paused && master_ >= 0)
+            readMaster();
+    }
     // The interface is pulled out.
     void closeMaster() {
         notifier_.reset();
@@ -63,6 +72,8 @@ public:
 
 private:
     void readMaster() {
+        if (paused_)
+            return;
         char buf[4096];
         for (;;) {
             const ssize_t n = ::read(master_, buf, sizeof buf);
@@ -84,10 +95,11 @@ private:
     // a little later instead of spinning.
     void reenable() {
         QSocketNotifier* n = notifier_.get();
-        QTimer::singleShot(20, n, [n] { n->setEnabled(true); });
+        QTimer::singleShot(20, n, [this, n] { n->setEnabled(!paused_); });
     }
 
     int master_ = -1;
+    bool paused_ = false;
     QString slave_;
     std::unique_ptr<QSocketNotifier> notifier_;
 };

@@ -5,6 +5,7 @@
 // stays silent. Every wait polls in short steps and lets the test's own event
 // loop run meanwhile (on the main thread), so it works against a server in the
 // same process too; on other threads it only polls.
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -28,17 +29,27 @@ public:
     RawWebSocket& operator=(const RawWebSocket&) = delete;
     ~RawWebSocket() { close(); }
 
-    // Connects to 127.0.0.1:port.
-    bool connectTo(quint16 port, int timeoutMs = 3000) {
+    // Connects to 127.0.0.1:port, or to another IPv4 address `to`, from the
+    // loopback address `from` (another address of 127.0.0.0/8 stands for
+    // another computer).
+    bool connectTo(quint16 port, int timeoutMs = 3000, const char* from = nullptr,
+                   const char* to = "127.0.0.1") {
         close();
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         if (fd_ < 0)
             return false;
         ::fcntl(fd_, F_SETFL, O_NONBLOCK);
+        if (from) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from, &local.sin_addr);
+            if (::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
+                return false;
+        }
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::inet_pton(AF_INET, to, &a.sin_addr);
         if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
             return true;
         if (errno != EINPROGRESS)
@@ -97,13 +108,13 @@ public:
     }
     bool sendRaw(const QByteArray& bytes) { return writeAll(bytes, 3000); }
 
-    // Writes copies of one text frame as fast as the server takes them, until
-    // it has taken nothing for `stallMs` or `maxMs` passed. Returns the frames
-    // written in whole.
-    qint64 flood(const QByteArray& text, int stallMs, int maxMs) {
+    // Writes copies of one frame (text unless told otherwise) as fast as the
+    // server takes them, until it has taken nothing for `stallMs` or `maxMs`
+    // passed. Returns the frames written in whole.
+    qint64 flood(const QByteArray& text, int stallMs, int maxMs, int opcode = 1) {
         QByteArray burst;
         for (int i = 0; i < 256; ++i)
-            burst += frame(1, text);
+            burst += frame(opcode, text);
         const qint64 frameSize = burst.size() / 256;
         qint64 written = 0;
         const auto start = Clock::now();

@@ -3,6 +3,7 @@
 // a cue file of plain sound cues, and the main window opened on it (all
 // listening endpoints on free ports, the sound into a capture file), shown
 // and through its first activation.
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <QSignalSpy>
@@ -44,9 +45,13 @@ struct ShowWindow {
     AppSettings settings;
     CommandLine cl;
     std::unique_ptr<MainWindow> w;
-    explicit ShowWindow(const ShowFolder& folder, int runMode = 0, bool withShow = true) {
+    // `adjust` changes the settings the window starts with.
+    explicit ShowWindow(const ShowFolder& folder, int runMode = 0, bool withShow = true,
+                        const std::function<void(AppSettings&)>& adjust = {}) {
         settings.runMode = runMode;
         onFreePorts(settings);
+        if (adjust)
+            adjust(settings);
         if (withShow)
             cl.cueFile = folder.cue;
         cl.audio = "wav:" + folder.path("capture.wav") + ",2";

@@ -32,7 +32,11 @@ public:
     }
     void clearTimeCells(int row) override { timeCells.erase(row); }
     void setCueTimeLabel(const QString& text) override { cueTime = text; }
+    void showNotice(const QString& title, const QString& text) override {
+        notices.push_back({title, text});
+    }
 
+    std::vector<std::pair<QString, QString>> notices; // title, text
     std::map<int, int> colors;
     std::map<int, QString> timeCells; // column 3: the position
     std::map<int, QString> countdown; // column 4: a fade's seconds to go

@@ -359,27 +359,41 @@ TEST_F(VideoLinkTest, StopAllAndFadeAllReachEveryConnectedPlayer) {
     EXPECT_TRUE(prompter.asked.empty()) << "only an open is reported for a missing network player";
 }
 
-TEST_F(VideoLinkTest, PlayerErrorsAreShownWithThePlayersText) {
-    build({{"4", "clip.mp4;0"}});
+TEST_F(VideoLinkTest, PlayerErrorsAreNoticesWithThePlayersTextNeverBoxes) {
+    build({{"4", "clip.mp4;0"}, {"8", "clip.mp4;0", "0", {{Col::NetVideoPorts, "2"}}}});
     ScriptedVideoPlayer main, second, net2;
     connect(main, MainSlot);
     connect(second, SecondarySlot);
     connect(net2, networkSlot(2));
+    player->state().selectedRow = 0; // the main player's cue
     main.say("errorCannot decode");
-    ASSERT_TRUE(WaitUntil([&] { return prompter.asked.size() == 1; }, 3000));
-    EXPECT_EQ(prompter.asked[0].title, QStringLiteral("Check Host Computer"));
-    EXPECT_EQ(prompter.asked[0].text, QStringLiteral("Host Player reports: Cannot decode"));
+    ASSERT_TRUE(WaitUntil([&] { return view.notices.size() == 1; }, 3000));
+    EXPECT_EQ(view.notices[0].first, QStringLiteral("Check Host Computer"));
+    EXPECT_EQ(view.notices[0].second, QStringLiteral("Host Player reports: Cannot decode"));
     EXPECT_TRUE(player->state().unplayable);
     second.say("errorNo screen");
-    ASSERT_TRUE(WaitUntil([&] { return prompter.asked.size() == 2; }, 3000));
-    EXPECT_EQ(prompter.asked[1].title, QStringLiteral("Check Secondary Configuration"));
-    EXPECT_EQ(prompter.asked[1].text, QStringLiteral("Secondary Player reports: \n\rNo screen\n\r"
+    ASSERT_TRUE(WaitUntil([&] { return view.notices.size() == 2; }, 3000));
+    EXPECT_EQ(view.notices[1].first, QStringLiteral("Check Secondary Configuration"));
+    EXPECT_EQ(view.notices[1].second, QStringLiteral("Secondary Player reports: \n\rNo screen\n\r"
                                                      "You may need to edit the cue."));
     EXPECT_FALSE(player->state().unplayable);
+    player->state().selectedRow = 1; // the network players' cue, on port 2
     net2.say("errorDisk");
-    ASSERT_TRUE(WaitUntil([&] { return prompter.asked.size() == 3; }, 3000));
-    EXPECT_EQ(prompter.asked[2].title, QStringLiteral("Check Net Video"));
-    EXPECT_EQ(prompter.asked[2].text, QStringLiteral("#2 Player reports: Disk"));
+    ASSERT_TRUE(WaitUntil([&] { return view.notices.size() == 3; }, 3000));
+    EXPECT_EQ(view.notices[2].first, QStringLiteral("Check Net Video"));
+    EXPECT_EQ(view.notices[2].second, QStringLiteral("#2 Player reports: Disk"));
+    EXPECT_TRUE(player->state().unplayable);
+    // An error about another player's cue leaves the selected cue playable.
+    player->state().unplayable = false;
+    player->state().selectedRow = 0;
+    net2.say("errorDisk");
+    ASSERT_TRUE(WaitUntil([&] { return view.notices.size() == 4; }, 3000));
+    EXPECT_FALSE(player->state().unplayable);
+    // A player's text of any length makes a notice of bounded length.
+    main.say("error" + QByteArray(60000, 'x'));
+    ASSERT_TRUE(WaitUntil([&] { return view.notices.size() == 5; }, 3000));
+    EXPECT_LT(view.notices[4].second.size(), 1000);
+    EXPECT_TRUE(prompter.asked.empty());
 }
 
 TEST_F(VideoLinkTest, AFadeCountsItsSecondsDownInTheTimeColumn) {

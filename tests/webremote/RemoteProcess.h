@@ -90,9 +90,13 @@ struct RawReply {
     }
 };
 
-inline RawReply rawRequest(quint16 port, const QByteArray& request, int timeoutMs = 5000) {
+// `from` another loopback address stands for another computer.
+inline RawReply rawRequest(quint16 port, const QByteArray& request, int timeoutMs = 5000,
+                           const QString& from = {}) {
     RawReply reply;
     QTcpSocket s;
+    if (!from.isEmpty())
+        s.bind(QHostAddress(from));
     s.connectToHost(QHostAddress::LocalHost, port);
     if (!s.waitForConnected(timeoutMs))
         return reply;
@@ -110,9 +114,10 @@ inline RawReply rawRequest(quint16 port, const QByteArray& request, int timeoutM
     return reply;
 }
 
-inline RawReply get(quint16 port, const QByteArray& path) {
+inline RawReply get(quint16 port, const QByteArray& path, const QString& from = {}) {
     return rawRequest(port,
-                      "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+                      "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
+                      5000, from);
 }
 
 } // namespace tessaly::test

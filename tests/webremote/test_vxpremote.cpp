@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "webremote/RemoteProcess.h"
 
@@ -130,7 +131,7 @@ TEST_F(VXPremoteTest, RefusesOversizedAndMalformedRequestsAndClosesTheConnection
     EXPECT_EQ(get(port, "/").statusLine(), "HTTP/1.1 200 OK");
 }
 
-TEST_F(VXPremoteTest, ServesManyBrowsersAtOnceAndTurnsAwayConnectionsAboveItsLimit) {
+TEST_F(VXPremoteTest, ServesManyBrowsersAtOnceAndMakesRoomWhenEveryPlaceIsTaken) {
     // Forty browsers, each with its request sent before any answer is read.
     std::vector<std::unique_ptr<QTcpSocket>> clients;
     for (int i = 0; i < 40; ++i) {
@@ -151,19 +152,26 @@ TEST_F(VXPremoteTest, ServesManyBrowsersAtOnceAndTurnsAwayConnectionsAboveItsLim
     }
     clients.clear();
 
-    // 64 idle connections take every place; the next one is told to come back.
+    // Slow and idle connections take every place, from one address and from
+    // many (slowloris): each phone that comes makes room, and is served.
     for (int i = 0; i < 64; ++i) {
         auto s = std::make_unique<QTcpSocket>();
+        if (i % 2)
+            s->bind(QHostAddress(QStringLiteral("127.0.1.%1").arg(i)));
         s->connectToHost(QHostAddress::LocalHost, port);
         ASSERT_TRUE(s->waitForConnected(3000));
+        if (i % 4 == 0)
+            s->write("GET / HTTP/1.1\r\nX-Slow: 1\r\n");
         clients.push_back(std::move(s));
     }
-    EXPECT_EQ(get(port, "/").statusLine(), "HTTP/1.1 503 Service Unavailable");
-    clients.pop_back();
-    RawReply again;
-    for (int tries = 0; tries < 40 && again.statusLine() != "HTTP/1.1 200 OK"; ++tries)
-        again = get(port, "/");
-    EXPECT_EQ(again.statusLine(), "HTTP/1.1 200 OK");
+    for (auto& s : clients)
+        s->waitForBytesWritten(100);
+    QThread::msleep(200);
+    for (int phone = 0; phone < 5; ++phone)
+        EXPECT_EQ(get(port, "/", QStringLiteral("127.0.2.%1").arg(phone + 1)).statusLine(),
+                  "HTTP/1.1 200 OK")
+            << phone;
+    EXPECT_EQ(get(port, "/").statusLine(), "HTTP/1.1 200 OK");
 }
 
 TEST_F(VXPremoteTest, AClientTricklingItsHeaderIsDroppedAtTheHeaderDeadline) {
@@ -186,6 +194,23 @@ TEST_F(VXPremoteTest, AClientTricklingItsHeaderIsDroppedAtTheHeaderDeadline) {
     EXPECT_LT(t.elapsed(), 15000);
     // A browser's request meanwhile is served as ever.
     EXPECT_EQ(get(port, "/").statusLine(), "HTTP/1.1 200 OK");
+}
+
+// As tessaly starts it with its listen address and, the show lock on, its
+// allow list: served there alone, and to the allowed alone.
+TEST_F(VXPremoteTest, ServesOnlyOnTheListenAddressAndToTheAllowList) {
+    RemoteProcess p(vxpremoteBinary(), {"--settings", ini, "--port", "0", "--listen", "127.0.0.1",
+                                        "--allow", "127.0.0.1,10.0.0.9"});
+    ASSERT_TRUE(p.start()) << p.output().toStdString();
+    EXPECT_EQ(get(p.port(), "/").statusLine(), "HTTP/1.1 200 OK");
+    const RawReply stranger = get(p.port(), "/", QStringLiteral("127.0.0.2"));
+    EXPECT_TRUE(stranger.bytes.isEmpty()) << stranger.bytes.constData();
+    QTcpSocket elsewhere;
+    elsewhere.connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), p.port());
+    EXPECT_FALSE(elsewhere.waitForConnected(2000));
+    EXPECT_TRUE(p.signalAndWait(SIGTERM));
+    EXPECT_EQ(p.output().count("connection from 127.0.0.2 refused (show lock)"), 1)
+        << p.output().toStdString();
 }
 
 TEST_F(VXPremoteTest, EndsInOrderOnSigtermAndSigint) {
