@@ -14,6 +14,9 @@
 // "name: value unit" lines with the targets beside them.
 //
 // Usage: bench_first_frame [--gos N] [--quick]
+// Each GO's figures go to standard error as it runs; TESSALY_KEEP_TEST_DIR=1
+// keeps the show, its log and the screen of a GO that showed nothing, and
+// BENCH_PLAYER_STDERR=1 prints what tessaly and the player wrote.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -249,8 +252,9 @@ int main(int argc, char** argv) {
     VirtualDisplay x;
     QString error;
     if (!x.start(&error)) {
+        // A computer without a virtual X server measures nothing here.
         std::printf("first_frame: unavailable (%s)\n", qPrintable(error));
-        return 1;
+        return 0;
     }
     SoundWatch sound(QStringLiteral("bench%1").arg(QCoreApplication::applicationPid()));
 
