@@ -1,9 +1,11 @@
 #include "app/AppSettings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QRegion>
 #include <QScreen>
 
 #include "core/IniFile.h"
@@ -18,6 +20,7 @@ using limits::kMaxFadeTenths;
 using limits::kMaxMixerChannel;
 using limits::kMaxPort;
 constexpr int kMaxBufferMs = 5000;
+constexpr int kMaxDoubleGoGuardMs = 5000;
 // Sane lengths of text settings: formats, styles and keywords; names, hosts
 // and addresses; paths.
 constexpr int kMaxShort = 64;
@@ -25,55 +28,104 @@ constexpr int kMaxName = 255;
 constexpr int kMaxPath = 4096;
 // Height of the strip at a window's top that must be on a screen (its title bar).
 constexpr qint64 kTitleStrip = 30;
+// What a window manager adds around the window: the title bar and the borders.
+constexpr qint64 kFrameWidth = 8;
+constexpr qint64 kFrameHeight = kTitleStrip + 8;
 
-// The screens' areas, when there is a display to ask.
+// The screens' areas that windows may take (without panels and task bars),
+// when there is a display to ask.
 QList<QRect> screenAreas() {
     QList<QRect> areas;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         for (const QScreen* screen : QGuiApplication::screens())
-            areas << screen->geometry();
+            areas << screen->availableGeometry();
     return areas;
 }
 
-// Whether a rectangle (in 64-bit arithmetic: stored numbers may be anything)
-// overlaps a screen.
+// How much of a rectangle (in 64-bit arithmetic: stored numbers may be
+// anything) lies on a screen area.
+qint64 overlap(qint64 x, qint64 y, qint64 w, qint64 h, const QRect& s) {
+    const qint64 width = std::min(x + w, qint64(s.x()) + s.width()) - std::max(x, qint64(s.x()));
+    const qint64 height = std::min(y + h, qint64(s.y()) + s.height()) - std::max(y, qint64(s.y()));
+    return width > 0 && height > 0 ? width * height : 0;
+}
+
 bool onAScreen(qint64 x, qint64 y, qint64 w, qint64 h, const QList<QRect>& screens) {
     for (const QRect& s : screens)
-        if (x < qint64(s.x()) + s.width() && x + w > s.x() && y < qint64(s.y()) + s.height() &&
-            y + h > s.y())
+        if (overlap(x, y, w, h, s) > 0)
             return true;
     return false;
+}
+
+// Whether the screens together show all of a rectangle.
+bool covered(qint64 x, qint64 y, qint64 w, qint64 h, const QList<QRect>& screens) {
+    constexpr qint64 kFar = qint64(1) << 20;
+    if (std::abs(x) > kFar || std::abs(y) > kFar || w > kFar || h > kFar)
+        return false;
+    QRegion outside{QRect(int(x), int(y), int(w), int(h))};
+    for (const QRect& s : screens)
+        outside -= s;
+    return outside.isEmpty();
 }
 } // namespace
 
 void AppSettings::fitToScreens(const QList<QRect>& screens) {
     const AppSettings d;
-    qint64 maxWidth = 16384, maxHeight = 16384; // no display to ask: a plain bound
-    if (!screens.isEmpty()) {
-        QRect all;
-        for (const QRect& s : screens)
-            all = all.united(s);
-        maxWidth = all.width();
-        maxHeight = all.height();
-    }
-    if (width <= 0 || height <= 0 || width > maxWidth || height > maxHeight) {
+    if (width <= 0 || height <= 0) {
         width = d.width;
         height = d.height;
     }
-    const bool placed =
-        screens.isEmpty() ? std::abs(qint64(left)) <= maxWidth && std::abs(qint64(top)) <= maxHeight
-                          : onAScreen(left, top, width, kTitleStrip, screens);
-    if (!placed) {
-        left = d.left;
-        top = d.top;
-    }
-    const bool editPlaced = screens.isEmpty() ? std::abs(qint64(editLeft)) <= maxWidth &&
-                                                    std::abs(qint64(editTop)) <= maxHeight
+    const bool editPlaced = screens.isEmpty() ? std::abs(qint64(editLeft)) <= 16384 &&
+                                                    std::abs(qint64(editTop)) <= 16384
                                               : onAScreen(editLeft, editTop, 1, 1, screens);
     if ((editTop != -1 || editLeft != -1) && !editPlaced) {
         editTop = d.editTop;
         editLeft = d.editLeft;
     }
+    if (screens.isEmpty()) {
+        // No display to ask: plain bounds.
+        constexpr int kBound = 16384;
+        if (width > kBound || height > kBound) {
+            width = d.width;
+            height = d.height;
+        }
+        if (std::abs(qint64(left)) > kBound || std::abs(qint64(top)) > kBound) {
+            left = d.left;
+            top = d.top;
+        }
+        return;
+    }
+    // The window with its frame fits where it was: it stays there (across
+    // two screens too).
+    if (covered(left, top, qint64(width) + kFrameWidth, qint64(height) + kFrameHeight, screens))
+        return;
+    // Otherwise it is fitted into the screen that shows most of its title
+    // bar, or put at the design place on the first screen when none does:
+    // smaller where it must be, moved in where it sticks out.
+    const QRect* area = nullptr;
+    qint64 most = 0;
+    for (const QRect& s : screens) {
+        const qint64 o = overlap(left, top, width, kTitleStrip, s);
+        if (o > most) {
+            most = o;
+            area = &s;
+        }
+    }
+    if (!area) {
+        area = &screens.first();
+        left = area->x() + d.left;
+        top = area->y() + d.top;
+    }
+    width =
+        int(std::clamp(qint64(width), qint64(1), std::max(qint64(1), area->width() - kFrameWidth)));
+    height = int(
+        std::clamp(qint64(height), qint64(1), std::max(qint64(1), area->height() - kFrameHeight)));
+    left = int(
+        std::clamp(qint64(left), qint64(area->x()),
+                   std::max(qint64(area->x()), area->x() + area->width() - width - kFrameWidth)));
+    top = int(std::clamp(
+        qint64(top), qint64(area->y()),
+        std::max(qint64(area->y()), area->y() + area->height() - height - kFrameHeight)));
 }
 
 void AppSettings::load(const IniFile& ini) {
@@ -120,6 +172,7 @@ void AppSettings::load(const IniFile& ini) {
         bounded(QStringLiteral("CueFile"), QStringLiteral("Last"), d.lastCueFile, kMaxPath);
     keepAlive = flag("KeepAlive", d.keepAlive);
     stopAllWhenEditing = flag("StopAllEditing", d.stopAllWhenEditing);
+    doubleGoGuardMs = ranged("DoubleGoGuard", d.doubleGoGuardMs, 0, kMaxDoubleGoGuardMs);
     fadeDur = ranged("FadeDur", d.fadeDur, 0, kMaxFadeTenths);
     cueVolume = ranged("CueVolume", d.cueVolume, 0, limits::kMaxCueVolume);
     volumeCurve = ranged("VolumeCurve", d.volumeCurve, 0, 2);
@@ -227,6 +280,7 @@ void AppSettings::saveAtShutdown(IniFile& ini, bool windowNormal) const {
     flag("SetMVol", setMVol);
     flag("KeepAlive", keepAlive);
     flag("StopAllEditing", stopAllWhenEditing);
+    num("DoubleGoGuard", doubleGoGuardMs);
     num("VolumeCurve", volumeCurve);
     str("MidiInPort", midiInPort);
     str("MidiOutPort", midiOutPort);

@@ -49,6 +49,9 @@ struct AppSettings {
     // "Stop all when editing": opening the cue edit dialog stops every cue.
     // Off, running cues play on while a cue is added or edited.
     bool stopAllWhenEditing = true;
+    // "DoubleGoGuard": a GO of the window (Play keys, Play button, double
+    // click) within this many milliseconds of the last one is ignored; 0 off.
+    int doubleGoGuardMs = 0;
     bool restore = true;
     bool autoIncrement = false;
     int autoIncVal = 1;
@@ -103,9 +106,13 @@ struct AppSettings {
     // and texts beyond their sane length take their defaults, and the window
     // placement is fitted to the screens there are.
     void load(const IniFile& ini);
-    // A window size beyond all the screens together, or a window whose title
-    // bar is on none of them, takes the design placement; the cue edit
-    // dialog's stored place likewise. Without screens only plain bounds hold.
+    // Fits the window into the screens' areas (`screens`: where windows may
+    // go, without panels): a window that with its frame lies wholly on them
+    // stays; any other is made to fit the screen that shows most of its
+    // title bar (smaller where it must be, moved in where it sticks out), or,
+    // when none shows it, the first screen from the design place. A cue edit
+    // dialog stored on no screen goes beside the main window again. Without
+    // screens only plain bounds hold.
     void fitToScreens(const QList<QRect>& screens);
     // Writes the keys that shutdown owns. Window placement is written only
     // when the window is neither maximised nor minimised.

@@ -129,6 +129,9 @@ void CueListDisplay::applyClockColor() {
     QWidget* window = parts_.list->window();
     paint(window->findChild<QLabel*>(QStringLiteral("ShowTimer")), QPalette::WindowText,
           QPalette::Window);
+    // The Playing area's large time left, as the list's times.
+    paint(window->findChild<QLabel*>(QStringLiteral("BigTimeLeft")), QPalette::WindowText,
+          QPalette::Window);
     for (QWidget* group : {static_cast<QWidget*>(parts_.cueGroup),
                            window->findChild<QWidget*>(QStringLiteral("cueListGroup"))})
         if (group)

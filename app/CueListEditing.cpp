@@ -399,9 +399,21 @@ editor::EditRequest CueListEditing::insertRequest(int row) {
     return req;
 }
 
+// Without an open cue file there is nowhere to put a cue: the operator is
+// told where to get one.
+bool CueListEditing::showIsOpen() const {
+    if (window_.currentShow().file().isOpen())
+        return true;
+    tell(QStringLiteral("No cue file open"),
+         QStringLiteral("Please open a cue file (File > Open Cue File) or make a new one (File > "
+                        "New Cue File) before adding cues."),
+         MsgKind::Warning);
+    return false;
+}
+
 bool CueListEditing::add(const QString& droppedPath) {
     show::Show& s = window_.currentShow();
-    if (!s.file().isOpen())
+    if (!showIsOpen())
         return false;
     if (s.table().rowCount() > 1 && settings_.stopAllWhenEditing)
         stopEverything();
@@ -411,7 +423,7 @@ bool CueListEditing::add(const QString& droppedPath) {
 
 void CueListEditing::insert() {
     show::Show& s = window_.currentShow();
-    if (!s.file().isOpen())
+    if (!showIsOpen())
         return;
     // The rows below move down: nothing may play on them, whatever
     // "Stop all when editing" says.

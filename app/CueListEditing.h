@@ -84,6 +84,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool showIsOpen() const;
     class Host;
     void buildGroup();
     // Add, Insert, Edit, Delete, Copy, Paste (0..5) on the window.

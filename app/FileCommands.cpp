@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTableView>
 
 #include "app/CueListModel.h"
@@ -85,10 +86,8 @@ void FileCommands::newCueFile() {
     if (ask(QStringLiteral("Create a new Directory?"),
             QStringLiteral("To start, do you want a new directory\rfor this cue file?"),
             MsgKind::Question, BtnYes | BtnNo, BtnYes) == BtnYes) {
-        const QString shows =
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Shows"));
         const QString folder = fileDialogs().existingDirectory(
-            &window_, QStringLiteral("Select or create the show's directory"), shows);
+            &window_, QStringLiteral("Select or create the show's directory"), showsFolder());
         if (folder.isEmpty()) {
             QDir::setCurrent(previousFolder);
             return;
@@ -119,6 +118,25 @@ void FileCommands::newCueFile() {
         return;
     }
     window_.AddClick();
+}
+
+// Where the folder dialog of a new show starts: a folder that exists (the
+// dialog cannot choose one that does not): "Shows" beside the program when
+// it is there, else the folder that holds the current show's folder (the new
+// show's folder goes beside it), else the user's documents or home folder.
+QString FileCommands::showsFolder() const {
+    const QString shows =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Shows"));
+    if (QFileInfo(shows).isDir())
+        return shows;
+    const QString current = window_.currentShow().folder();
+    if (!current.isEmpty()) {
+        QDir parent(current);
+        if (parent.cdUp())
+            return parent.absolutePath();
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 // An empty cue file becomes the current, open one with an empty list; the

@@ -47,6 +47,7 @@ public:
 private:
     void leaveCurrentFile();
     bool createCueFile(const QString& path);
+    QString showsFolder() const;
 
     MainWindow& window_;
     RecentFilesMenu& recent_;

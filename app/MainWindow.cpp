@@ -39,6 +39,7 @@
 #include "app/MainPlayerView.h"
 #include "app/OperatorKeys.h"
 #include "app/OptionsMenu.h"
+#include "app/OutputMeters.h"
 #include "app/PlayRequests.h"
 #include "app/PositionLink.h"
 #include "app/RecentFiles.h"
@@ -214,7 +215,13 @@ void MainWindow::create() {
         show_.table(), [this] { return selectedRow(); }, *model_, central);
     if (services_.audio)
         showStatus_->setEngine(&services_.audio->engine());
+    showStatus_->setListFont([this] { return cueList_->font(); });
     layout->insertWidget(layout->indexOf(transport_), showStatus_);
+    // The output meters beside the master volume.
+    auto* meters = new OutputMeters(central);
+    if (services_.audio)
+        meters->setEngine(&services_.audio->engine());
+    top->insertWidget(top->indexOf(mVolLabel_) + 1, meters);
     // The remote endpoints' indicator, "OSC" mark, menu items and messages;
     // what a remote sent that could not be done shows beside the master volume.
     auto* remoteNotice = notice_ = new RemoteNotice(central);

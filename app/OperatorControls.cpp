@@ -12,10 +12,13 @@
 #include "app/CueListView.h"
 #include "app/FileCommands.h"
 #include "app/MainWindow.h"
+#include "app/NextPanel.h"
 #include "app/OperatorKeys.h"
 #include "app/OptionsMenu.h"
+#include "app/PlayRequests.h"
 #include "app/RecentFiles.h"
 #include "app/RunModes.h"
+#include "app/ShowStatus.h"
 #include "app/ShowTimer.h"
 #include "app/TransportBar.h"
 #include "playback/Player.h"
@@ -68,6 +71,10 @@ void MainWindow::buildOptionMenus(QMenu* options) {
     runModes_ = new RunModes(settings_.runMode, std::move(hooks), this);
     runModes_->buildMenu(options->addMenu(QStringLiteral("&Run Mode")));
     optionsMenu_->buildPlayKeyMenus(options);
+    optionsMenu_->doubleGoGuardChanged = [this] {
+        if (playRequests_)
+            playRequests_->setGuardMs(settings_.doubleGoGuardMs);
+    };
     optionsMenu_->playCaptionChanged = [this] {
         if (auto* p = services_.player.get())
             p->settings().playCaption = settings_.playCaption;
@@ -92,6 +99,18 @@ void MainWindow::createOperatorControls() {
         if (auto* p = services_.player.get())
             p->setTimerCountsDown(down);
     });
+    // The double-GO guard: a GO it ignores is marked in the Next panel.
+    if (playRequests_) {
+        playRequests_->setGuardMs(settings_.doubleGoGuardMs);
+        connect(playRequests_, &PlayRequests::goIgnored, this, [this](int since, int guard) {
+            if (showStatus_)
+                showStatus_->nextPanel()->showNotice(
+                    QStringLiteral("GO ignored: %1 s after the last (double-GO guard %2 s)")
+                        .arg(since / 1000.0, 0, 'f', 2)
+                        .arg(guard / 1000.0, 0, 'f', 2),
+                    2500);
+        });
+    }
     if (services_.player)
         cueChecks_ = std::make_unique<CueChecks>(*services_.player, show_.table(),
                                                  [this](int row) { selectRow(row); });

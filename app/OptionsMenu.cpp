@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
@@ -99,6 +100,26 @@ void OptionsMenu::buildSwitches(QMenu* options) {
     keepAliveAction_ =
         checkable(options, QStringLiteral("Enable Keep Alive"), settings_.keepAlive, nullptr);
     connect(keepAliveAction_, &QAction::toggled, this, &OptionsMenu::setKeepAlive);
+    options->addAction(QStringLiteral("Double-GO Guard..."), this, &OptionsMenu::askDoubleGoGuard);
+}
+
+void OptionsMenu::askDoubleGoGuard() {
+    bool ok = false;
+    const int ms = QInputDialog::getInt(
+        window_, QStringLiteral("Double-GO Guard"),
+        QStringLiteral("A GO from this window (Play key, Play button, double click) that comes\n"
+                       "within this many milliseconds of the last one is ignored.\n"
+                       "0 switches the guard off; 300 to 500 suits most shows."),
+        settings_.doubleGoGuardMs, 0, 5000, 50, &ok);
+    if (ok)
+        setDoubleGoGuard(ms);
+}
+
+void OptionsMenu::setDoubleGoGuard(int ms) {
+    settings_.doubleGoGuardMs = std::clamp(ms, 0, 5000);
+    writeSetting(QStringLiteral("DoubleGoGuard"), QString::number(settings_.doubleGoGuardMs));
+    if (doubleGoGuardChanged)
+        doubleGoGuardChanged();
 }
 
 void OptionsMenu::setKeepAlive(bool on) {

@@ -26,6 +26,8 @@ public:
 
     // Called after the Play-key or caption choice changed.
     std::function<void()> playCaptionChanged;
+    // Called after "Double-GO Guard..." set a new time.
+    std::function<void()> doubleGoGuardChanged;
 
     void buildPlayKeyMenus(QMenu* options);
     void buildSwitches(QMenu* options);
@@ -49,6 +51,9 @@ public:
     void chooseMainVideo(int port); // 0: "Windows"
     void chooseSecondVideo(bool network);
     void openSoundTool();
+    // "Double-GO Guard...": asks for the guard's time (0 switches it off).
+    void askDoubleGoGuard();
+    void setDoubleGoGuard(int ms);
     // Help > Manual: the user guide in a window of the program's own.
     void openManual();
     ManualWindow* manualWindow() const { return manual_.get(); }

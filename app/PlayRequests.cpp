@@ -17,19 +17,36 @@ bool PlayRequests::ready() const {
     return !p || (p->state().cueReady && !p->state().stopping);
 }
 
-void PlayRequests::go(const QString& trigger, std::function<void()> after) {
+bool PlayRequests::go(const QString& trigger, std::function<void()> after) {
     if (waiting() || !player_())
-        return;
+        return false;
+    // A second GO hard behind the last (a nervous double press, a bounce) would
+    // skip a cue: within the guard it is ignored, and the window says so.
+    if (guardMs_ > 0 && lastGo_.isValid() && lastGo_.elapsed() < guardMs_) {
+        const int since = static_cast<int>(lastGo_.elapsed());
+        if (logLevel() > 0)
+            Log(QStringLiteral("GO ignored (%1): %2 ms after the last, within the double-GO "
+                               "guard of %3 ms")
+                    .arg(trigger)
+                    .arg(since)
+                    .arg(guardMs_));
+        if (after)
+            after();
+        emit goIgnored(since, guardMs_);
+        return false;
+    }
+    lastGo_.start();
     trigger_ = trigger;
     after_ = std::move(after);
     if (ready()) {
         execute();
-        return;
+        return true;
     }
     if (logLevel() > 1)
         Log(QStringLiteral("GO waits for the cue (") + trigger + QStringLiteral(")"));
     waited_.start();
     poll_.start();
+    return true;
 }
 
 void PlayRequests::tick() {

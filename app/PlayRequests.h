@@ -23,14 +23,23 @@ public:
     explicit PlayRequests(std::function<playback::Player*()> player, QObject* parent = nullptr);
 
     // Executes the selected cue with `trigger` (remote flag on) once it is
-    // ready, then runs `after`. While one GO waits, another is ignored.
-    void go(const QString& trigger, std::function<void()> after = {});
+    // ready, then runs `after`. While one GO waits, another is ignored; so
+    // is one that comes within the double-GO guard of the last accepted GO
+    // (goIgnored tells it). Returns whether the GO was taken.
+    bool go(const QString& trigger, std::function<void()> after = {});
+    // The double-GO guard in milliseconds; 0 switches it off.
+    void setGuardMs(int ms) { guardMs_ = ms; }
+    int guardMs() const { return guardMs_; }
     bool waiting() const { return poll_.isActive(); }
     // A GO is being carried out (the player at work on it).
     bool executing() const { return executing_; }
 
     // The longest wait for the cue, as for every GO.
     static constexpr int kWaitMs = 5000;
+
+signals:
+    // A GO came `sinceMs` after the last one, within the guard: ignored.
+    void goIgnored(int sinceMs, int guardMs);
 
 private:
     bool ready() const;
@@ -43,6 +52,8 @@ private:
     QString trigger_;
     std::function<void()> after_;
     bool executing_ = false;
+    int guardMs_ = 0;
+    QElapsedTimer lastGo_; // since the last GO taken
 };
 
 } // namespace tessaly

@@ -2,9 +2,17 @@
 
 #include <cmath>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include "app/AmberText.h"
+#include "app/CountdownDisplay.h"
+#include "app/Scale.h"
+#include "core/TimeText.h"
 
 namespace tessaly {
 
@@ -12,20 +20,43 @@ PlayingPanel::PlayingPanel(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("PlayingPanel"));
     setFrameShape(QFrame::StyledPanel);
     auto* layout = new QVBoxLayout(this);
-    auto* caption = new QLabel(QStringLiteral("Playing"), this);
+    layout->setContentsMargins(Scale(8), Scale(4), Scale(8), Scale(4));
+    layout->setSpacing(Scale(2));
+    countdown_ = new CountdownDisplay(this);
+    layout->addWidget(countdown_);
+    // The caption and how many run, on the large time's first line.
+    auto* caption = new QLabel(QStringLiteral("Playing"), countdown_);
     caption->setObjectName(QStringLiteral("PlayingCaption"));
-    layout->addWidget(caption);
-    rows_ = new QVBoxLayout;
-    layout->addLayout(rows_);
-    idle_ = new QLabel(QStringLiteral("Nothing playing"), this);
+    count_ = new QLabel(countdown_);
+    count_->setObjectName(QStringLiteral("PlayingCount"));
+    countdown_->header()->addWidget(caption);
+    countdown_->header()->addWidget(count_);
+    countdown_->header()->addStretch(1);
+
+    // The lines scroll beyond a few: the area never grows with the show.
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("PlayingLines"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    auto* inner = new QWidget(scroll_);
+    rows_ = new QVBoxLayout(inner);
+    rows_->setContentsMargins(0, 0, 0, 0);
+    rows_->setSpacing(Scale(2));
+    idle_ = new QLabel(QStringLiteral("Nothing playing"), inner);
     idle_->setObjectName(QStringLiteral("PlayingIdle"));
-    layout->addWidget(idle_);
-    layout->addStretch(1);
+    rows_->addWidget(idle_);
+    rows_->addStretch(1);
+    scroll_->setWidget(inner);
+    layout->addWidget(scroll_);
+    // A line: its text, a thin bar and the spacing.
+    const int line = fontMetrics().height() + Scale(2) + Scale(5) + Scale(2);
+    scroll_->setFixedHeight(kVisibleLines * line);
 }
 
-QString PlayingPanel::clock(double seconds) {
-    const int s = static_cast<int>(std::floor(std::max(0.0, seconds)));
-    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+void PlayingPanel::followListFont(const QFont& listFont) {
+    countdown_->followListFont(listFont);
 }
 
 QString PlayingPanel::stateOf(const RunningCue& cue) {
@@ -33,19 +64,18 @@ QString PlayingPanel::stateOf(const RunningCue& cue) {
         return QStringLiteral("Paused");
     if (cue.waiting)
         return QStringLiteral("Wait");
+    const QString fade = CountdownDisplay::fadeTextOf(cue);
+    if (!fade.isEmpty())
+        return fade;
     if (cue.looping)
-        return QStringLiteral("Loop ") + clock(cue.loopLength);
+        return QStringLiteral("Loop ") + leftText(cue.length);
     return {};
 }
 
 QString PlayingPanel::timesOf(const RunningCue& cue) {
-    if (cue.waiting)
-        return QStringLiteral("-") + clock(std::ceil(cue.remaining));
-    if (!cue.hasTimes)
+    if (!cue.hasTimes && !cue.waiting)
         return {};
-    if (cue.looping)
-        return clock(cue.elapsed);
-    return clock(cue.elapsed) + QStringLiteral(" / -") + clock(std::ceil(cue.remaining));
+    return leftText(cue.remaining) + QStringLiteral(" left");
 }
 
 void PlayingPanel::setLineCount(int count) {
@@ -55,9 +85,10 @@ void PlayingPanel::setLineCount(int count) {
     }
     while (static_cast<int>(lines_.size()) < count) {
         Line l;
-        l.box = new QWidget(this);
+        l.box = new QWidget(rows_->parentWidget());
         auto* grid = new QGridLayout(l.box);
-        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setContentsMargins(0, 0, Scale(2), 0);
+        grid->setVerticalSpacing(Scale(2));
         l.name = new QLabel(l.box);
         l.name->setTextFormat(Qt::PlainText);
         l.name->setMinimumWidth(1);
@@ -70,20 +101,29 @@ void PlayingPanel::setLineCount(int count) {
         l.bar = new QProgressBar(l.box);
         l.bar->setRange(0, 1000);
         l.bar->setTextVisible(false);
-        l.bar->setMaximumHeight(10);
+        l.bar->setFixedHeight(Scale(5));
+        QSizePolicy keep = l.bar->sizePolicy();
+        keep.setRetainSizeWhenHidden(true); // every line as tall as the next
+        l.bar->setSizePolicy(keep);
         grid->addWidget(l.name, 0, 0);
         grid->addWidget(l.state, 0, 1);
         grid->addWidget(l.times, 0, 2);
         grid->addWidget(l.bar, 1, 0, 1, 3);
         grid->setColumnStretch(0, 1);
-        rows_->addWidget(l.box);
+        // Before the idle line and the stretch.
+        rows_->insertWidget(static_cast<int>(lines_.size()), l.box);
         lines_.push_back(l);
     }
 }
 
-void PlayingPanel::showCues(const std::vector<RunningCue>& cues) {
+void PlayingPanel::showCues(std::vector<RunningCue> cues) {
+    sortByTimeLeft(cues);
     setLineCount(static_cast<int>(cues.size()));
     idle_->setVisible(cues.empty());
+    const QString count = cues.size() > 1 ? QStringLiteral("(%1)").arg(cues.size()) : QString();
+    if (count_->text() != count)
+        count_->setText(count);
+    countdown_->showCue(cues.empty() ? nullptr : &cues.front());
     for (std::size_t i = 0; i < cues.size(); ++i) {
         const RunningCue& c = cues[i];
         const Line& l = lines_[i];
@@ -93,6 +133,7 @@ void PlayingPanel::showCues(const std::vector<RunningCue>& cues) {
         const QString state = stateOf(c);
         if (l.state->text() != state)
             l.state->setText(state);
+        showAmber(l.state, !CountdownDisplay::fadeTextOf(c).isEmpty());
         const QString times = timesOf(c);
         if (l.times->text() != times)
             l.times->setText(times);

@@ -1,7 +1,11 @@
 #pragma once
-// The "Playing" panel: one line for every running cue, with its name, the
-// time played and left, and a progress bar; a paused cue says so, a looping
-// one shows the length of its loop, a wait cue counts its wait down.
+// The "Playing" area: every running cue, the nearest to its end first. Its
+// height is bounded, so that the cue list and the transport keep their
+// place however many cues run: the large time of the cue nearest its end
+// (CountdownDisplay) on top, then one line per cue (name, state, time left,
+// a progress bar) in a list that scrolls beyond a few lines. A paused cue
+// says so, a looping one shows its loop, a fading one its fade, a wait cue
+// counts its wait down. Times follow the one rule of core/TimeText.h.
 #include <QFrame>
 #include <vector>
 
@@ -9,16 +13,22 @@
 
 class QLabel;
 class QProgressBar;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tessaly {
+
+class CountdownDisplay;
 
 class PlayingPanel : public QFrame {
     Q_OBJECT
 public:
     explicit PlayingPanel(QWidget* parent = nullptr);
 
-    void showCues(const std::vector<RunningCue>& cues);
+    // Shows `cues` (in any order: the panel puts the nearest to its end first).
+    void showCues(std::vector<RunningCue> cues);
+    // The large digits follow the cue list's font.
+    void followListFont(const QFont& listFont);
 
     // What one line shows, for the operator and for tests.
     struct Line {
@@ -29,17 +39,24 @@ public:
         QWidget* box = nullptr;
     };
     const std::vector<Line>& lines() const { return lines_; }
+    CountdownDisplay* countdown() const { return countdown_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+    // The lines shown without scrolling.
+    static constexpr int kVisibleLines = 3;
 
-    // "m:ss"
-    static QString clock(double seconds);
-    // The state word of a line: "Paused", "Loop 0:12", "Wait", or empty.
+    // The state word of a line: "Paused", "Wait", "Loop 00:12", "Fading out
+    // 00:03", or empty.
     static QString stateOf(const RunningCue& cue);
-    // "0:12 / -0:45" (played, left), or the wait left.
+    // "00:45 left" (of this pass for a loop), or the wait left; empty
+    // without times.
     static QString timesOf(const RunningCue& cue);
 
 private:
     void setLineCount(int count);
 
+    QLabel* count_ = nullptr;
+    CountdownDisplay* countdown_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
     QLabel* idle_ = nullptr;
     std::vector<Line> lines_;

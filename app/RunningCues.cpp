@@ -5,6 +5,8 @@
 
 #include "audio/engine/Engine.h"
 #include "core/Helpers.h"
+#include "core/TimeText.h"
+#include "playback/CueTimes.h"
 #include "show/CueTable.h"
 #include "show/CueTypes.h"
 
@@ -17,8 +19,7 @@ double RunningCue::progress() const {
         return length > 0 ? std::clamp(1.0 - remaining / length, 0.0, 1.0) : 0.0;
     if (length <= 0)
         return 0;
-    const double pass = looping && loopLength > 0 ? std::fmod(elapsed, loopLength) : elapsed;
-    return std::clamp(pass / (looping && loopLength > 0 ? loopLength : length), 0.0, 1.0);
+    return std::clamp(elapsed / length, 0.0, 1.0);
 }
 
 std::vector<RunningCue> runningCues(const show::CueTable& table, const audio::Engine& engine) {
@@ -32,10 +33,7 @@ std::vector<RunningCue> runningCues(const show::CueTable& table, const audio::En
         c.name = table.description(r);
         c.paused =
             rt.fadeToPause || (rt.mixer && engine.state(rt.mixer) == audio::PlayState::Paused);
-        const QString file = table.cell(Col::FileName, r).trimmed();
-        const double start = FloatOf(table.cell(Col::StartTime, r));
-        const double stop = FloatOf(table.cell(Col::StopTime, r));
-        if (file == QLatin1String("0")) {
+        if (table.cell(Col::FileName, r).trimmed() == QLatin1String("0")) {
             c.waiting = true;
             c.remaining = std::max(0.0, rt.delayRemaining);
             // The wait is the cue's mix time, in tenths of a second.
@@ -43,20 +41,30 @@ std::vector<RunningCue> runningCues(const show::CueTable& table, const audio::En
             out.push_back(c);
             continue;
         }
-        const std::int64_t bytes = rt.source ? engine.position(rt.source) : -1;
-        if (bytes >= 0) {
+        const playback::CueTimes t = playback::cueTimes(table, engine, r);
+        if (t.known) {
             c.hasTimes = true;
-            c.elapsed = std::max(0.0, engine.bytesToSeconds(rt.source, bytes) - start);
-            c.length = rt.playLength > 0 ? rt.playLength : std::max(0.0, stop - start);
-            const QString loop = table.cell(Col::LoopMode, r);
-            c.looping = loop == QLatin1String("1") || loop == QLatin1String("2");
-            if (c.looping)
-                c.loopLength = std::max(0.0, stop - start);
-            c.remaining = std::max(0.0, c.length - c.elapsed);
+            c.elapsed = std::max(0.0, t.elapsed);
+            c.length = t.length;
+            c.looping = t.looping;
+            c.remaining = std::max(0.0, t.remaining);
+            c.fadeLeft = t.fadeLeft;
+            c.fadingOut = t.fadingOut;
         }
         out.push_back(c);
     }
     return out;
+}
+
+void sortByTimeLeft(std::vector<RunningCue>& cues) {
+    std::stable_sort(cues.begin(), cues.end(), [](const RunningCue& a, const RunningCue& b) {
+        if (a.counting() != b.counting())
+            return a.counting();
+        // By the whole seconds shown, so that cues a hair apart keep their order.
+        if (a.counting() && leftSeconds(a.remaining) != leftSeconds(b.remaining))
+            return leftSeconds(a.remaining) < leftSeconds(b.remaining);
+        return a.row < b.row;
+    });
 }
 
 } // namespace tessaly

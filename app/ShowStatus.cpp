@@ -20,15 +20,24 @@ ShowStatus::ShowStatus(const show::CueTable& table, std::function<int()> selecte
     playing_ = new PlayingPanel(this);
     layout->addWidget(next_, 3);
     layout->addWidget(playing_, 2);
+    // As tall as its contents, whatever runs: the list takes the rest.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     timer_.setInterval(100);
     connect(&timer_, &QTimer::timeout, this, &ShowStatus::refresh);
     timer_.start();
 }
 
 void ShowStatus::refresh() {
-    next_->showCue(table_, selectedRow_ ? selectedRow_() : -1);
     const std::vector<RunningCue> cues =
         engine_ ? runningCues(table_, *engine_) : std::vector<RunningCue>{};
+    // The Play key does nothing on a sound that plays now: the panel says why.
+    const int selected = selectedRow_ ? selectedRow_() : -1;
+    bool selectedPlays = false;
+    for (const RunningCue& c : cues)
+        selectedPlays |= c.row == selected && c.hasTimes && !c.paused;
+    next_->showCue(table_, selected, selectedPlays);
+    if (listFont_)
+        playing_->followListFont(listFont_());
     playing_->showCues(cues);
     std::vector<int> paused;
     for (const RunningCue& c : cues)

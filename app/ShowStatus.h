@@ -4,6 +4,7 @@
 // running cue with its times and a progress bar). Both follow the show
 // several times a second; a paused cue also gets its own look in the list.
 #include <functional>
+#include <QFont>
 #include <QTimer>
 #include <QWidget>
 
@@ -29,6 +30,8 @@ public:
                QWidget* parent = nullptr);
 
     void setEngine(const audio::Engine* engine) { engine_ = engine; }
+    // The cue list's font: the Playing area's large digits follow its size.
+    void setListFont(std::function<QFont()> font) { listFont_ = std::move(font); }
     // Reads the show now (the timer does it every 100 ms).
     void refresh();
 
@@ -40,6 +43,7 @@ private:
     std::function<int()> selectedRow_;
     CueListModel& model_;
     const audio::Engine* engine_ = nullptr;
+    std::function<QFont()> listFont_;
     NextPanel* next_ = nullptr;
     PlayingPanel* playing_ = nullptr;
     QTimer timer_;

@@ -18,7 +18,7 @@ QSlider* levelSlider(QWidget* parent, const char* name, int lo, int hi) {
     auto* s = new QSlider(Qt::Horizontal, parent);
     s->setObjectName(QString::fromLatin1(name));
     s->setRange(lo, hi);
-    s->setMinimumWidth(Scale(140));
+    s->setMinimumWidth(Scale(100));
     return s;
 }
 } // namespace
@@ -44,7 +44,7 @@ TransportBar::TransportBar(QWidget* parent) : QWidget(parent) {
     auto button = [this, row](const QString& caption, const char* name) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QString::fromLatin1(name));
-        b->setMinimumSize(Scale(72), Scale(56));
+        b->setMinimumSize(Scale(66), Scale(56));
         b->setFocusPolicy(Qt::NoFocus);
         row->addWidget(b);
         return b;

@@ -24,6 +24,7 @@
 #include "editor/preview/AudioPreview.h"
 #include "editor/TypeLayout.h"
 #include "playback/FileTypes.h"
+#include "playback/Levels.h"
 #include "show/MediaPath.h"
 #include "show/Show.h"
 
@@ -512,6 +513,34 @@ void CueEditDialog::measureVideo() {
     updateSpeedCaption();
 }
 
+namespace {
+// A stop point of 0 or -1 (or none) stands for the whole file: the file tools
+// and the conversion of the earlier layout store 0, and the arming plays such
+// a cue to its end.
+bool meansWholeFile(const QString& stop) {
+    const QString t = stop.trimmed();
+    return t.isEmpty() || FloatOf(t) == 0 || FloatOf(t) == -1;
+}
+} // namespace
+
+// A sound file's measured length, as the arming writes it (hundredths, cut),
+// for a stop point that stands for the whole file; the run-time caption
+// shows the length. False when the file has no length to measure.
+bool CueEditDialog::showSoundLength(const QString& path) {
+    const double seconds = path.isEmpty() ? -1 : host_.mediaLength(path);
+    if (seconds <= 0)
+        return false;
+    const QString length = FormatFixed(playback::truncToHundredths(seconds), 2);
+    w_.runtime->setText(length);
+    if (meansWholeFile(w_.Stoptime->text())) {
+        const bool wasLoading = loading_;
+        loading_ = true;
+        w_.Stoptime->setText(length);
+        loading_ = wasLoading;
+    }
+    return true;
+}
+
 void CueEditDialog::Edit2ExitTest() {
     if (inFieldCheck_)
         return;
@@ -534,13 +563,7 @@ void CueEditDialog::Edit2ExitTest() {
             show::resolveMediaFile(text.section(QLatin1Char(';'), 0, 0), host_.show().folder());
         if ((!path.isEmpty() || text.contains(QLatin1String(".com"))) &&
             w_.TypeComboBox->currentIndex() == 0) {
-            const double seconds = path.isEmpty() ? -1 : host_.mediaLength(path);
-            if (seconds > 0) {
-                w_.runtime->setText(FormatFixed(seconds, 2));
-                // An empty stop point takes the file's length.
-                if (w_.Stoptime->text().trimmed().isEmpty())
-                    w_.Stoptime->setText(FormatFixed(seconds, 2));
-            }
+            showSoundLength(path);
             w_.xfade->setEnabled(true);
         }
         if (show::isVideoCode(code))
@@ -728,6 +751,11 @@ void CueEditDialog::prepare(const EditRequest& request) {
     const QString code = currentCode();
     if (code == show::CueCode::Video || code == show::CueCode::SecondaryVideo)
         measureVideo();
+    // A stored cue that plays its whole file shows the file's length as its
+    // stop point (the arming does the same), so that it saves unchanged.
+    if (!newCue && code == show::CueCode::Sound && !fileState_.actionCue &&
+        playback::IsSound(w_.Edit2->text()) && meansWholeFile(w_.Stoptime->text()))
+        showSoundLength(show::resolveMediaFile(w_.Edit2->text(), host_.show().folder()));
     w_.powerGroup->hide();
     if (w_.PwrDevice->text().isEmpty())
         for (QCheckBox* c : w_.power)

@@ -111,6 +111,7 @@ private:
     void updateStartStopVisibility();
     void focusField(FormField field);
     void measureVideo();
+    bool showSoundLength(const QString& path);
     void applyFileChoice(const QString& path, bool fromDrop);
     void browse();
     void moveCue(bool up);

@@ -50,6 +50,8 @@ QSlider* slider(QWidget* parent, const char* name, Qt::Orientation o, int lo, in
 }
 
 const QString kDigits = QStringLiteral("0123456789");
+// Mix and fade times are typed in tenths of a second.
+const QString kTenths = QStringLiteral("tenths of a second");
 
 struct NamedColor {
     const char* name;
@@ -176,6 +178,9 @@ void CueEditWidgets::build(QDialog* d) {
     MixTime = filtered(levelGroup, "MixTime", kDigits, 4);
     MixTime->setToolTip(QStringLiteral("Time is in Tenths of Seconds"));
     mixRow->addWidget(MixTime);
+    // The unit on the dialog itself: 25 is two and a half seconds.
+    mixRow->addWidget(named(new QLabel(kTenths, levelGroup), "MixTimeUnit"));
+    mixRow->addStretch(1);
     lv->addLayout(mixRow, 4, 0, 1, 5);
     middle->addWidget(levelGroup);
 
@@ -280,7 +285,8 @@ void CueEditWidgets::build(QDialog* d) {
     fadetime = filtered(settings, "fadetime", kDigits, 4);
     fadetime->setToolTip(QStringLiteral("Fade button time"));
     st->addWidget(fadeLabel, row, 0);
-    st->addWidget(fadetime, row++, 1);
+    st->addWidget(fadetime, row, 1);
+    st->addWidget(named(new QLabel(kTenths, settings), "fadetimeUnit"), row++, 2);
     autofade = named(new QCheckBox(QStringLiteral("Auto Fade"), settings), "autofade");
     st->addWidget(autofade, row++, 0, 1, 2);
     cueaction = named(new QComboBox(settings), "cueaction");

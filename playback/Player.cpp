@@ -11,6 +11,7 @@
 #include "core/Helpers.h"
 #include "core/Log.h"
 #include "core/Prompter.h"
+#include "core/TimeText.h"
 #include "core/Wait.h"
 #include "playback/FileTypes.h"
 #include "playback/GuardedNotification.h"
@@ -260,8 +261,8 @@ void Player::armSound(int row) {
     }
     state_.stopTime = FloatOf(armed_.stopTime);
     view_.showArmedCue(armed_);
-    const int secs = static_cast<int>(std::trunc(state_.stopTime - state_.startTime));
-    view_.setCueTimeLabel(QString::asprintf("%2.2d:%2.2d", secs / 60, secs % 60));
+    // The cue's length, as its time left at its start shows it.
+    view_.setCueTimeLabel(leftText(std::max(0.0, state_.stopTime - state_.startTime)));
     view_.resetPositionWindow();
     state_.displayedRow = row;
 

@@ -6,6 +6,8 @@
 
 #include "core/Helpers.h"
 #include "core/Log.h"
+#include "core/TimeText.h"
+#include "playback/CueTimes.h"
 #include "playback/Levels.h"
 #include "playback/RunTimer.h"
 #include "show/CueTypes.h"
@@ -18,10 +20,6 @@ namespace {
 
 constexpr int kRunInterval = 100; // ms
 constexpr int kWaitColor = 3117311;
-
-QString MinSec(int seconds) {
-    return QString::asprintf("%2.2d:%2.2d", seconds / 60, seconds % 60);
-}
 
 bool IsVideoType(const QString& type) {
     return !type.isEmpty() && QStringLiteral("458").contains(type);
@@ -108,8 +106,7 @@ void Player::RunTimerTimer() {
         if (table_.cell(Col::FileName, i).trimmed() == QLatin1String("0")) {
             // A wait cue counts down its delay.
             row.delayRemaining -= interval / 1000.0;
-            const int left = std::max(0, static_cast<int>(std::trunc(row.delayRemaining)));
-            view_.setTimeCell(i, 4, MinSec(left));
+            view_.setTimeCell(i, 4, leftText(std::max(0.0, row.delayRemaining)));
             view_.setTimeCellColor(i, 4, kWaitColor);
             view_.setTimeCell(i, 3, QString());
             rt.shownColumn3.erase(i);
@@ -122,28 +119,33 @@ void Player::RunTimerTimer() {
             running = true;
             continue;
         }
-        const std::int64_t bytes = row.source ? engine().position(row.source) : -1;
-        if (bytes < 0) {
+        const CueTimes times = cueTimes(table_, engine(), i);
+        if (!times.known) {
             // No channel to read (between a playlist's entries, or gone):
             // nothing to show, and it does not keep the run timer on.
             continue;
         }
         running = true;
-        const double p = engine().bytesToSeconds(row.source, bytes);
-        const double elapsed = p - FloatOf(table_.cell(Col::StartTime, i));
-        const double remaining = row.playLength - elapsed;
+        const double p = times.position;
+        const double elapsed = times.elapsed;
+        const double remaining = times.remaining;
+        // Time played rounds down and time left up (core/TimeText.h); a
+        // loop shows its place in the pass, and "Loop" where its time left
+        // would be: it has no end.
         QString c3;
         QString c4;
         if (rt.countsDown) {
-            c3 = MinSec(static_cast<int>(std::trunc(remaining)));
-            c4 = MinSec(static_cast<int>(std::trunc(elapsed)));
+            c3 = leftText(remaining);
+            c4 = times.looping ? QStringLiteral("Loop") : playedText(elapsed);
         } else {
-            c3 = MinSec(static_cast<int>(std::trunc(elapsed)));
-            c4 = MinSec(static_cast<int>(std::trunc(std::max(0.0, remaining))));
+            c3 = playedText(elapsed);
+            c4 = times.looping ? QStringLiteral("Loop") : leftText(std::max(0.0, remaining));
         }
+        // Written when either text changes: the two round at different moments.
+        const QString shownNow = c3 + QLatin1Char('|') + c4;
         auto shown = rt.shownColumn3.find(i);
-        if (shown == rt.shownColumn3.end() || shown->second != c3) {
-            rt.shownColumn3[i] = c3;
+        if (shown == rt.shownColumn3.end() || shown->second != shownNow) {
+            rt.shownColumn3[i] = shownNow;
             view_.setTimeCell(i, 3, c3);
             view_.setTimeCell(i, 4, c4);
             if (i == state_.displayedRow)
@@ -254,10 +256,9 @@ void Player::AdvAtend(bool master) {
 void Player::SetCueTime() {
     QCoreApplication::processEvents();
     const double length = fixfilelength(engine(), loader_.currentChannel());
-    const auto rounded = static_cast<int>(std::lround(length));
-    if (rounded <= 0)
+    if (leftSeconds(length) <= 0)
         return;
-    view_.setCueTimeLabel(MinSec(rounded));
+    view_.setCueTimeLabel(leftText(length));
     view_.resetPositionWindow();
     view_.setCueEditorTimes(QStringLiteral("0"), QString::asprintf("%4.2f", length));
 }

@@ -19,7 +19,7 @@ public:
     QTimer trigger; // once: a time-line position due before the next tick
     QTimer minute;  // polls the wall clock for the minute change
     bool countsDown = false;
-    std::map<int, QString> shownColumn3;    // per row: the column 3 text last written
+    std::map<int, QString> shownColumn3;    // per row: the column 3 and 4 texts last written
     std::map<int, std::uint32_t> autoFaded; // per row: the channel its auto fade started on
     std::function<QTime()> clock;
     std::function<QString(bool)> videoFileOf;

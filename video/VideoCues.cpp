@@ -8,6 +8,7 @@
 #include "core/Helpers.h"
 #include "core/Log.h"
 #include "core/Prompter.h"
+#include "core/TimeText.h"
 #include "core/Wait.h"
 #include "playback/FileTypes.h"
 #include "playback/Player.h"
@@ -28,9 +29,9 @@ void cueDesignBox(const QString& title, const QString& text) {
     ask(title, text, MsgKind::Error, BtnCancel, BtnCancel);
 }
 
+// A position (time played) in tenths of a second, as every time is shown.
 QString tenthsText(int tenths) {
-    const int seconds = std::max(0, tenths) / 10;
-    return QString::asprintf("%d:%02d", seconds / 60, seconds % 60);
+    return playedText(std::max(0, tenths) / 10.0);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "core/PeerLog.h"
 #include "core/Prompter.h"
+#include "core/TimeText.h"
 #include "playback/FileTypes.h"
 #include "playback/Player.h"
 #include "playback/PlayerView.h"
@@ -231,7 +232,7 @@ void VideoLink::startFadeDisplay(int row, int fadeMs) {
 void VideoLink::fadeDisplayTick() {
     ++fadeCounter_;
     if (fadeCounter_ < fadeSeconds_ && table_.isRow(fadeRow_)) {
-        view_.setTimeCell(fadeRow_, 4, QString::number(fadeSeconds_ - fadeCounter_));
+        view_.setTimeCell(fadeRow_, 4, minutesSeconds(fadeSeconds_ - fadeCounter_));
         return;
     }
     fadeDisplay_.stop();

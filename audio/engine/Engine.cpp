@@ -216,6 +216,14 @@ bool Engine::setOutputTap(int n, SampleProc proc, void* user) {
     return true;
 }
 
+int Engine::outputMeter(int n, MeterReading* out, int maxChannels) {
+    DeviceState* d = impl_->device(n);
+    if (!d)
+        return fail(AudioError::Device), -1;
+    succeed();
+    return d->meter.read(out, maxChannels);
+}
+
 void Engine::setBufferMs(int ms) {
     if (ms > 0)
         impl_->bufferMs.store(ms);
@@ -625,6 +633,26 @@ bool Engine::isSliding(Handle channel, int attributeMask) const {
     succeed();
     const unsigned mask = attributeMask ? static_cast<unsigned>(attributeMask) : 7u;
     return (c->slidingMask.load() & mask) != 0;
+}
+
+bool Engine::volumeSlide(Handle channel, double& secondsLeft, float& target) const {
+    ApiLock lock(*impl_);
+    Channel* c = impl_->channelFor(channel);
+    if (!c)
+        return fail(AudioError::Handle);
+    succeed();
+    if ((c->slidingMask.load() & static_cast<unsigned>(Attribute::Volume)) == 0)
+        return false;
+    std::int64_t frames = c->volumeSlideLeft.load(std::memory_order_relaxed);
+    target = c->volumeSlideTarget.load(std::memory_order_relaxed);
+    if (frames <= 0) {
+        // Asked for, not yet begun by the audio thread.
+        const AttrRequest& rq = c->requests[0];
+        frames = rq.frames.load(std::memory_order_relaxed);
+        target = rq.target.load(std::memory_order_relaxed);
+    }
+    secondsLeft = static_cast<double>(std::max<std::int64_t>(0, frames)) / kEngineRate;
+    return true;
 }
 
 std::int64_t Engine::length(Handle channel) const {

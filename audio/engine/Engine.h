@@ -69,6 +69,7 @@
 #include "audio/dsp/Reverb.h"
 #include "audio/dsp/Slide.h"
 #include "audio/dsp/VolumeLaw.h"
+#include "audio/engine/OutputMeter.h"
 #include "audio/sources/Source.h"
 
 #include <cstddef>
@@ -175,6 +176,11 @@ public:
     void setDeviceFailureHandler(std::function<void(int device)> handler);
     // Sees every output buffer of the device on its audio thread (meters, measurements).
     bool setOutputTap(int device, SampleProc proc, void* user);
+    // The device's output level per channel (see OutputMeter): up to
+    // `maxChannels` readings, the peak since the previous call and the RMS
+    // now; returns the device's channel count (0 before it has played a
+    // buffer, -1 for no such device). Meant for one reader.
+    int outputMeter(int device, MeterReading* out, int maxChannels);
 
     // Configuration.
     void setBufferMs(int ms);
@@ -208,6 +214,9 @@ public:
                         SlideCurve curve = SlideCurve::Linear);
     // attributeMask: Attribute values or'ed together; 0 = any attribute.
     bool isSliding(Handle channel, int attributeMask = 0) const;
+    // The volume slide under way: the seconds it still takes and the volume it
+    // goes to (-1: to silence, then the mixer stops). False when none is.
+    bool volumeSlide(Handle channel, double& secondsLeft, float& target) const;
 
     std::int64_t length(Handle channel) const;   // bytes; -1 when unknown
     std::int64_t position(Handle channel) const; // bytes; -1 on failure

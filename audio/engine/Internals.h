@@ -16,6 +16,7 @@
 #include "audio/dsp/Slide.h"
 #include "audio/dsp/VolumeLaw.h"
 #include "audio/engine/Engine.h"
+#include "audio/engine/OutputMeter.h"
 #include "audio/sources/Source.h"
 
 #include <array>
@@ -227,6 +228,10 @@ struct Channel {
     std::atomic<float> current[3]; // volume, pan, tempo
     std::atomic<float> tempoNow{0};
     std::atomic<unsigned> slidingMask{0};
+    // The volume slide under way: frames still to go and its target (-1:
+    // to silence, then the mixer stops).
+    std::atomic<std::int64_t> volumeSlideLeft{0};
+    std::atomic<float> volumeSlideTarget{0};
     AttrRequest requests[3];
 
     std::array<std::atomic<EqSlot*>, kMaxEq> eq{};
@@ -313,6 +318,7 @@ struct DeviceState {
     std::atomic<int> mixerSlots{0}; // highest used slot + 1
     std::atomic<SampleProc> tap{nullptr};
     std::atomic<void*> tapUser{nullptr};
+    OutputMeter meter; // fed with every buffer that goes out
     BoundedQueue<EngineEvent, 8192>* events = nullptr;
 };
 

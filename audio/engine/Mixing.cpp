@@ -111,6 +111,15 @@ void endMixer(Mixer& m) {
     }
 }
 
+// What the API reads of the volume slide under way (see Channel).
+void publishVolumeSlide(Channel& c) {
+    const AttrState& vol = c.attrs[0];
+    c.volumeSlideLeft.store(vol.slide.active() ? vol.slide.remainingFrames() : 0,
+                            std::memory_order_relaxed);
+    c.volumeSlideTarget.store(vol.stopAtEnd ? -1.0f : vol.slide.target(),
+                              std::memory_order_relaxed);
+}
+
 void applyRequests(Channel& c, Mixer& m) {
     for (int a = 0; a < 3; ++a) {
         AttrRequest& rq = c.requests[a];
@@ -148,6 +157,8 @@ void applyRequests(Channel& c, Mixer& m) {
             st.slide.start(st.value, target, frames, static_cast<SlideCurve>(slideCurve));
         }
         c.current[a].store(st.value, std::memory_order_relaxed);
+        if (a == 0)
+            publishVolumeSlide(c);
         if (a == 2)
             c.tempoNow.store(st.value, std::memory_order_relaxed);
     }
@@ -258,6 +269,8 @@ void processSegment(Channel& c, Mixer& m, float* dst, std::size_t k, int outChan
         }
     }
     c.current[0].store(vol.value, std::memory_order_relaxed);
+    if (vol.slide.active() || c.volumeSlideLeft.load(std::memory_order_relaxed) != 0)
+        publishVolumeSlide(c);
     c.current[1].store(pan.value, std::memory_order_relaxed);
     c.current[2].store(tempo.value, std::memory_order_relaxed);
 }
@@ -447,6 +460,7 @@ void mixDevice(DeviceState& d, float* out, std::size_t frames, bool fillInline) 
         for (std::size_t i = 0; i < frames * C; ++i)
             out[i] *= level;
     }
+    d.meter.feed(out, frames, C, kEngineRate);
     if (SampleProc tap = d.tap.load(std::memory_order_acquire))
         tap(out, frames, C, d.tapUser.load(std::memory_order_relaxed));
     d.inCallback.store(0, std::memory_order_release);

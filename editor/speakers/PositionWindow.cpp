@@ -10,13 +10,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/TimeText.h"
+
 namespace tessaly::editor::speakers {
 
 QString minutesSecondsText(int seconds) {
-    const int s = std::max(seconds, 0);
-    return QStringLiteral("%1:%2")
-        .arg(s / 60, 2, 10, QLatin1Char('0'))
-        .arg(s % 60, 2, 10, QLatin1Char('0'));
+    return minutesSeconds(std::max(seconds, 0));
 }
 
 PositionWindow::PositionWindow(QWidget* parent)

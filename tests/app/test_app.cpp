@@ -107,6 +107,9 @@ TEST(AppSettings, NumbersOutsideTheirRangeAndTextsBeyondTheirLengthTakeTheirDefa
         {"MRUMax", "100000", &AppSettings::mruMax, d.mruMax},
         {"AutoIncVal", "0", &AppSettings::autoIncVal, d.autoIncVal},
         {"Mixer End", "33", &AppSettings::mixerEnd, d.mixerEnd},
+        {"DoubleGoGuard", "400", &AppSettings::doubleGoGuardMs, 400},
+        {"DoubleGoGuard", "-1", &AppSettings::doubleGoGuardMs, 0},
+        {"DoubleGoGuard", "60000", &AppSettings::doubleGoGuardMs, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value);
@@ -159,21 +162,26 @@ TEST(AppSettings, NumbersOutsideTheirRangeAndTextsBeyondTheirLengthTakeTheirDefa
         EXPECT_EQ(s.recentFiles, QStringList{path});
     }
 
+    // The screens' areas for windows; a window with its frame (8 wider, 38
+    // taller) that lies wholly on them stays, any other is fitted.
     const QList<QRect> screens = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
     const struct {
-        int left, top, width, height;
-        bool sizeKept, placeKept;
+        int left, top, width, height; // as stored (any numbers)
+        QRect fitted;
     } windows[] = {
-        {100, 100, 1000, 700, true, true},
-        {2000, 50, 1100, 720, true, true},               // on the second screen
-        {1800, 100, 3000, 900, true, true},              // across both
-        {100, 100, 100000, 100000, false, true},         // larger than every screen
-        {100, 100, 2147483647, 2147483647, false, true}, // and would overflow
-        {5000, 100, 800, 600, true, false},              // right of every screen
-        {100, -500, 800, 600, true, false},              // title bar above them
-        {2147483647, 2147483647, 800, 600, true, false}, // far away
-        {-2147483647 - 1, 0, 800, 600, true, false},
-        {100, 100, 0, -5, false, true},
+        {100, 100, 1000, 700, QRect{100, 100, 1000, 700}},
+        {2000, 50, 1100, 720, QRect{2000, 50, 1100, 720}},           // on the second screen
+        {1800, 100, 1300, 800, QRect{1800, 100, 1300, 800}},         // across both
+        {1800, 100, 3000, 900, QRect{1920, 86, 1272, 900}},          // beyond both: the second
+        {100, 100, 100000, 100000, QRect{0, 0, 1912, 1042}},         // larger than every screen
+        {100, 100, 2147483647, 2147483647, QRect{0, 0, 1912, 1042}}, // and would overflow
+        {80, 80, 1100, 1040, QRect{80, 2, 1100, 1040}},              // too low: moved up
+        {1000, 500, 1100, 720, QRect{812, 322, 1100, 720}},          // sticks out right and below
+        {5000, 100, 800, 600, QRect{80, 80, 800, 600}},              // right of every screen
+        {100, -500, 800, 600, QRect{80, 80, 800, 600}},              // title bar above them
+        {2147483647, 2147483647, 800, 600, QRect{80, 80, 800, 600}}, // far away
+        {-2147483647 - 1, 0, 800, 600, QRect{80, 80, 800, 600}},
+        {100, 100, 0, -5, QRect{100, 100, 1100, 720}},
     };
     for (const auto& w : windows) {
         SCOPED_TRACE(QStringLiteral("%1,%2 %3x%4")
@@ -188,11 +196,14 @@ TEST(AppSettings, NumbersOutsideTheirRangeAndTextsBeyondTheirLengthTakeTheirDefa
         s.width = w.width;
         s.height = w.height;
         s.fitToScreens(screens);
-        EXPECT_EQ(s.width, w.sizeKept ? w.width : d.width);
-        EXPECT_EQ(s.height, w.sizeKept ? w.height : d.height);
-        EXPECT_EQ(s.left, w.placeKept ? w.left : d.left);
-        EXPECT_EQ(s.top, w.placeKept ? w.top : d.top);
+        EXPECT_EQ(QRect(s.left, s.top, s.width, s.height), w.fitted);
     }
+    // A laptop screen whose panel takes its top 27 pixels: the design
+    // placement of the first start moves up to fit, its size kept.
+    AppSettings laptop;
+    laptop.fitToScreens({QRect(0, 27, 1366, 741)});
+    EXPECT_EQ(QRect(laptop.left, laptop.top, laptop.width, laptop.height),
+              QRect(80, 27, 1100, 703));
     AppSettings edit;
     edit.editTop = 3000;
     edit.editLeft = 40;

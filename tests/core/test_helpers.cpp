@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <limits>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include "core/FontSpec.h"
 #include "core/Helpers.h"
 #include "core/IniFile.h"
+#include "core/TimeText.h"
 #include "core/Wait.h"
 #include "support/CueFixtures.h"
 #include "support/FileSizeLimit.h"
@@ -158,5 +160,31 @@ TEST(WholeFileWrites, AFullDiskLeavesTheEarlierFile) {
         EXPECT_EQ(test::readFile(settings), earlier);
         EXPECT_EQ(test::readFile(copy), earlier);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3); // no half-file left
+    }
+}
+
+// Every time the operator reads: "mm:ss", time played rounded down, time to
+// come rounded up, so that a cue shows 00:00 left only once it has ended.
+TEST(TimeText, OneRuleForEveryTimeShown) {
+    struct Case {
+        double seconds;
+        const char* played;
+        const char* left;
+    };
+    const Case cases[] = {
+        {0, "00:00", "00:00"},          {0.2, "00:00", "00:01"},
+        {0.999, "00:00", "00:01"},      {1.0, "00:01", "00:01"},
+        {3.5, "00:03", "00:04"},        {59.01, "00:59", "01:00"},
+        {183.27, "03:03", "03:04"},     {4503.0, "75:03", "75:03"},
+        {-0.4, "-00:01", "00:00"},      {-1.2, "-00:02", "-00:01"},
+        {2.0000000001, "00:02", "00:02"}, // a position read a hair past a second
+        {1.9999999999, "00:02", "00:02"},
+        {std::numeric_limits<double>::quiet_NaN(), "00:00", "00:00"},
+        {1e300, "16666666:40", "16666666:40"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(playedText(c.seconds), c.played);
+        EXPECT_EQ(leftText(c.seconds), c.left);
     }
 }

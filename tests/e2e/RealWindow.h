@@ -34,7 +34,10 @@ namespace tessaly::test {
 // display it took, so test runs side by side never meet.
 class VirtualDisplay {
 public:
-    VirtualDisplay() = default;
+    // `screen`: the screen's size and depth, as Xvfb takes it ("1366x768x24":
+    // a common laptop).
+    explicit VirtualDisplay(QString screen = QStringLiteral("1280x900x24"))
+        : screen_(std::move(screen)) {}
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
     ~VirtualDisplay() {
@@ -51,9 +54,8 @@ public:
     bool start(QString* error) {
         server_.setProgram(QStringLiteral("Xvfb"));
         server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"),
-                              QStringLiteral("-screen"), QStringLiteral("0"),
-                              QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp")});
+                              QStringLiteral("-screen"), QStringLiteral("0"), screen_,
+                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         server_.start();
         if (!server_.waitForStarted(5000)) {
             *error = QStringLiteral("Xvfb does not start (apt-get install xvfb)");
@@ -176,6 +178,7 @@ public:
     }
 
 private:
+    QString screen_;
     QProcess server_;
     QString display_;
 };
@@ -245,6 +248,8 @@ public:
         double hz = 440;
         double seconds = 3;
         std::function<void(RawRecord&)> edit; // changes to the plain Sound cue
+        double level = 0.3;                   // of the tone
+        QString file;                         // cues naming one file share its tone
     };
 
     explicit ToneShow(const std::vector<Cue>& cues) {
@@ -256,8 +261,9 @@ public:
         std::vector<RawRecord> records;
         int i = 0;
         for (const Cue& c : cues) {
-            const QString wav = QStringLiteral("tone%1.wav").arg(++i);
-            audio::writeWav(dir.filePath(wav).toStdString(), toneWav(c.hz, c.seconds));
+            const QString wav = c.file.isEmpty() ? QStringLiteral("tone%1.wav").arg(++i) : c.file;
+            if (!QFileInfo::exists(dir.filePath(wav)))
+                audio::writeWav(dir.filePath(wav).toStdString(), toneWav(c.hz, c.seconds, c.level));
             RawRecord r = RawRecord::sound(c.description, wav.toUtf8());
             if (c.edit)
                 c.edit(r);
@@ -296,6 +302,78 @@ public:
     QTemporaryDir dir;
     QString cueFile, ini, capture;
 };
+
+// A window's place on the screen (null when it cannot be read); `id` as
+// xdotool names it.
+inline QRect windowGeometry(const VirtualDisplay& x, const QString& id) {
+    QString out;
+    if (x.xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}, &out) != 0)
+        return {};
+    const auto value = [&](const char* key) {
+        const QRegularExpression re(QStringLiteral("^%1=(-?\\d+)$").arg(QLatin1String(key)),
+                                    QRegularExpression::MultilineOption);
+        return re.match(out).captured(1).toInt();
+    };
+    return QRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
+}
+
+// A row of `count` buttons side by side, read from the screen: the lowest
+// pixel row inside the window crossed by exactly `count` runs of one
+// colour, each at least `minWidth` wide and apart by a narrow gap (the
+// buttons' faces below their captions). The buttons on the screen, one
+// rectangle each (one cut off by the screen's bottom edge reaches past
+// it); empty when there is no such row.
+inline std::vector<QRect> findButtonRow(int count, const QImage& screen, const QRect& window,
+                                        int minWidth = 30) {
+    const QRect win = window.intersected(screen.rect());
+    for (int y = win.bottom(); y >= win.top(); --y) {
+        std::vector<std::pair<QRgb, QRect>> runs;
+        int x = win.left();
+        while (x <= win.right()) {
+            const QRgb c = screen.pixel(x, y);
+            int end = x;
+            while (end + 1 <= win.right() && screen.pixel(end + 1, y) == c)
+                ++end;
+            if (end - x + 1 >= minWidth)
+                runs.push_back({c, QRect(x, y, end - x + 1, 1)});
+            x = end + 1;
+        }
+        // The widest family of same-coloured runs, each close to the next.
+        std::vector<QRect> row;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            std::vector<QRect> family{runs[i].second};
+            for (std::size_t j = i + 1; j < runs.size(); ++j) {
+                if (runs[j].first != runs[i].first)
+                    continue;
+                if (runs[j].second.left() - family.back().right() > 16)
+                    break;
+                family.push_back(runs[j].second);
+            }
+            if (static_cast<int>(family.size()) == count) {
+                row = family;
+                break;
+            }
+        }
+        if (row.empty())
+            continue;
+        // Each button up to its top border, which is drawn as the line
+        // under the row; a row on the screen's last line may go on below
+        // it (cut off).
+        const bool cut = y == screen.height() - 1;
+        for (QRect& r : row) {
+            const int at = r.left() + 3;
+            int top = y;
+            if (!cut) {
+                const QRgb border = screen.pixel(at, y + 1);
+                while (top > win.top() && screen.pixel(at, top - 1) != border)
+                    --top;
+            }
+            r = QRect(r.left(), top, r.width(), y - top + 1 + (cut ? 1 : 0));
+        }
+        return row;
+    }
+    return {};
+}
 
 // The real program in the real window on a virtual display.
 class OperatorWindow {
@@ -421,28 +499,30 @@ public:
     }
 
     // The widest band of `color` on the screen (the highlighted line of the
-    // cue list, say): its widest row's extent and the band's height there; a
-    // null rectangle when there is none.
+    // cue list, say): the widest unbroken run of it on any pixel row, and the
+    // band's height there; a null rectangle when there is none. (Unbroken:
+    // another spot of the colour on the same row, the CPU indicator beside
+    // the sync panel say, is not part of it.)
     QRect band(const QColor& color) const {
         const QImage screen = x_.grab();
         const QRgb want = color.rgb();
-        int bestY = -1, bestCount = 0, bestFirst = 0, bestLast = 0;
-        for (int y = 0; y < screen.height(); ++y) {
-            int count = 0, first = -1, last = -1;
-            for (int x = 0; x < screen.width(); ++x)
-                if (screen.pixel(x, y) == want) {
-                    ++count;
-                    if (first < 0)
-                        first = x;
-                    last = x;
+        int bestY = -1, bestFirst = 0, bestLast = -1;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width();) {
+                if (screen.pixel(x, y) != want) {
+                    ++x;
+                    continue;
                 }
-            if (count > bestCount) {
-                bestCount = count;
-                bestY = y;
-                bestFirst = first;
-                bestLast = last;
+                int end = x;
+                while (end + 1 < screen.width() && screen.pixel(end + 1, y) == want)
+                    ++end;
+                if (end - x > bestLast - bestFirst) {
+                    bestY = y;
+                    bestFirst = x;
+                    bestLast = end;
+                }
+                x = end + 1;
             }
-        }
         if (bestY < 0)
             return {};
         const int mid = (bestFirst + bestLast) / 2;
@@ -455,6 +535,14 @@ public:
     }
     // The colour at screen coordinates.
     QColor pixel(QPoint at) const { return QColor(x_.grab().pixel(at)); }
+
+    // The window's place on the screen (null when it cannot be read).
+    QRect geometry() const { return windowGeometry(x_, window_); }
+    // The row of `count` buttons in the window (see findButtonRow).
+    std::vector<QRect> buttonRow(int count, const QImage& screen) const {
+        return findButtonRow(count, screen, geometry());
+    }
+    std::vector<QRect> buttonRow(int count) const { return buttonRow(count, x_.grab()); }
 
     // Clicks at screen coordinates.
     void clickAt(QPoint at, int repeat = 1) {

@@ -13,26 +13,6 @@ using namespace tessaly::test;
 
 namespace {
 
-// The window's place on the screen, from xdotool.
-QRect windowGeometry(const VirtualDisplay& x, const QString& id) {
-    QString out;
-    if (x.xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}, &out) != 0)
-        return {};
-    QRect r;
-    for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QString value = line.section(QLatin1Char('='), 1);
-        if (line.startsWith(QLatin1String("X=")))
-            r.moveLeft(value.toInt());
-        else if (line.startsWith(QLatin1String("Y=")))
-            r.moveTop(value.toInt());
-        else if (line.startsWith(QLatin1String("WIDTH=")))
-            r.setWidth(value.toInt());
-        else if (line.startsWith(QLatin1String("HEIGHT=")))
-            r.setHeight(value.toInt());
-    }
-    return r;
-}
-
 // The share of pixels in an area of the screen that stand out from its
 // most common colour (the page): text and pictures, on a light or dark page.
 double inkShare(const QImage& screen, const QRect& area) {

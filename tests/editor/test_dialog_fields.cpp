@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -198,4 +199,26 @@ TEST_F(EditorTest, ACueOnADeviceThatIsNotListedFallsBackToTheFirst) {
     edit(0);
     EXPECT_EQ(titles(), std::vector<QString>{"Missing Audio Device"});
     EXPECT_EQ(dialog->widgets().cardpick->currentIndex(), 0);
+}
+
+// The mix ("Fade") and fade-out times are typed in tenths of a second: the
+// dialog says so beside each field, not only in a tooltip.
+TEST_F(EditorTest, FadeFieldsShowTheirUnit) {
+    open({RawRecord::sound("One", "a.wav")});
+    edit(0);
+    auto& w = dialog->widgets();
+    dialog->layout()->activate();
+    for (QLineEdit* field : {w.MixTime, w.fadetime}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        auto* unit = dialog->findChild<QLabel*>(field->objectName() + QStringLiteral("Unit"));
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->text(), "tenths of a second");
+        EXPECT_TRUE(unit->isVisibleTo(dialog.get()));
+        // Beside the field, on its line.
+        const QRect f(field->mapTo(dialog.get(), QPoint()), field->size());
+        const QRect u(unit->mapTo(dialog.get(), QPoint()), unit->size());
+        ASSERT_GT(f.width(), 0);
+        EXPECT_GE(u.left(), f.right());
+        EXPECT_LT(std::abs(u.center().y() - f.center().y()), f.height());
+    }
 }

@@ -258,7 +258,7 @@ TEST_F(PlayerTest, ArmingLoadsTheCueAndWritesItsTruncatedLength) {
     EXPECT_EQ(stateOf(0), audio::PlayState::Stopped);
     EXPECT_EQ(view.caption, "&Play\r\n#1");
     EXPECT_TRUE(view.playEnabled);
-    EXPECT_EQ(view.cueTime, "00:01");
+    EXPECT_EQ(view.cueTime, "00:02"); // a length is rounded up, as a time left
     EXPECT_EQ(view.next, std::vector<int>{0});
     EXPECT_FALSE(view.busy);
     EXPECT_TRUE(prompts.asked.empty()) << asked();

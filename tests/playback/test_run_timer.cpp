@@ -135,20 +135,24 @@ TEST_F(RunTimerTest, AutoFadeStartsAtItsTimeBeforeTheEnd) {
 }
 
 // Elapsed and remaining time in columns 3 and 4, both directions; the cells
-// are written only when the second changes.
+// are written only when a second changes. Time played rounds down and time
+// left up (8 s played for about 1.4 s: "00:01" played, "00:07" left).
 TEST_F(RunTimerTest, ColumnsShowElapsedAndRemainingInTheTimerDirection) {
     struct Case {
         bool down;
         const char* c3;
         const char* c4;
     };
-    for (const Case& c : {Case{false, "00:01", "00:06"}, Case{true, "00:06", "00:01"}}) {
+    for (const Case& c : {Case{false, "00:01", "00:07"}, Case{true, "00:07", "00:01"}}) {
         SCOPED_TRACE(c.down);
         make(1);
         player->setTimerCountsDown(c.down);
         arm(0);
         go();
-        Wait(1400);
+        // Past its first second (however late a loaded machine starts it),
+        // and a tick later.
+        ASSERT_TRUE(WaitUntil([&] { return positionOf(0) >= 1.25; }, 5000));
+        Wait(200);
         EXPECT_EQ(cell(0, 3), c.c3);
         EXPECT_EQ(cell(0, 4), c.c4);
         EXPECT_EQ(tv.timeLeft, c.c3);
@@ -166,7 +170,8 @@ TEST_F(RunTimerTest, ColumnsShowElapsedAndRemainingInTheTimerDirection) {
 }
 
 // Past the stop time (a start time beyond the end of the play length) the
-// time left stays at 00:00 by default and goes below it counting down.
+// time left stays at 00:00 by default and goes below it counting down (a
+// whole second past it after 1.2 s).
 TEST_F(RunTimerTest, RemainingIsClippedOnlyInTheDefaultDirection) {
     for (const bool down : {false, true}) {
         SCOPED_TRACE(down);
@@ -177,7 +182,7 @@ TEST_F(RunTimerTest, RemainingIsClippedOnlyInTheDefaultDirection) {
         table.runtime(0).playLength = 0.5; // the cue is 1 s past its length after 1.5 s
         Wait(1700);
         if (down)
-            EXPECT_EQ(cell(0, 3), "00:-01");
+            EXPECT_EQ(cell(0, 3), "-00:01");
         else
             EXPECT_EQ(cell(0, 4), "00:00");
         player->btnStopAllClick();
@@ -205,7 +210,7 @@ TEST_F(RunTimerTest, WaitCueCountsDownAndWithMixTimeZeroStays) {
     arm(0);
     go();
     Wait(300);
-    EXPECT_EQ(cell(0, 4), "00:02");
+    EXPECT_EQ(cell(0, 4), "00:03"); // 2.2 s to go
     WaitUntil([&] { return !table.runtime(0).active; }, 4000);
     EXPECT_EQ(player->state().selectedRow, 1);
 }

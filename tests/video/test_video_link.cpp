@@ -397,8 +397,8 @@ TEST_F(VideoLinkTest, PlayerErrorsAreNoticesWithThePlayersTextNeverBoxes) {
 }
 
 TEST_F(VideoLinkTest, AFadeCountsItsSecondsDownInTheTimeColumn) {
-    // A 2.6 s fade out shows 2, then 1, then nothing, and the row is no
-    // longer active.
+    // A 2.6 s fade out shows 00:02, then 00:01, then nothing, and the row
+    // is no longer active.
     build({{"4", "clip.mp4"}, {"4", "0", "3", {{Col::MixTime, "26"}}}});
     ScriptedVideoPlayer main;
     connect(main, MainSlot);
@@ -409,7 +409,7 @@ TEST_F(VideoLinkTest, AFadeCountsItsSecondsDownInTheTimeColumn) {
     go();
     ASSERT_TRUE(main.waitForCommand("outfade2600"));
     EXPECT_EQ(link->fadeDisplayRow(), 1);
-    ASSERT_TRUE(WaitUntil([&] { return view.countdown[1] == "2"; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return view.countdown[1] == "00:02"; }, 3000));
     table.runtime(1).active = true;
     ASSERT_TRUE(WaitUntil([&] { return view.countdown[1].isEmpty(); }, 5000));
     EXPECT_FALSE(table.runtime(1).active);

@@ -287,6 +287,77 @@ TEST_F(EngineTest, SlideToMinusOneFadesOutStopsAndTellsOnce) {
     EXPECT_EQ(engine.lastError(), AudioError::Handle); // freed with its mixer
 }
 
+// The fade under way, as the operator's countdown reads it: the seconds it
+// still takes and where it goes; none before it or once it is over.
+TEST_F(EngineTest, VolumeSlideTellsItsTimeLeftAndWhereItGoes) {
+    Cue c = makeCue(constantSource(10 * kEngineRate, {1.0f, 1.0f}));
+    ASSERT_TRUE(engine.play(c.mixer));
+    double left = -1;
+    float target = 0;
+    EXPECT_FALSE(engine.volumeSlide(c.channel, left, target));
+    ASSERT_TRUE(engine.slideAttribute(c.channel, Attribute::Volume, 0.2f, 1000));
+    ASSERT_TRUE(engine.volumeSlide(c.channel, left, target)); // asked for, not yet begun
+    EXPECT_NEAR(left, 1.0, 0.001);
+    EXPECT_FLOAT_EQ(target, 0.2f);
+    render(c, kEngineRate / 4);
+    ASSERT_TRUE(engine.volumeSlide(c.channel, left, target));
+    EXPECT_NEAR(left, 0.75, 0.01);
+    render(c, kEngineRate);
+    EXPECT_FALSE(engine.volumeSlide(c.channel, left, target));
+    // A fade to silence goes to -1 (the mixer stops at its end).
+    ASSERT_TRUE(engine.slideAttribute(c.channel, Attribute::Volume, -1, 400));
+    render(c, kEngineRate / 10);
+    ASSERT_TRUE(engine.volumeSlide(c.channel, left, target));
+    EXPECT_NEAR(left, 0.3, 0.01);
+    EXPECT_FLOAT_EQ(target, -1.0f);
+    EXPECT_FALSE(engine.volumeSlide(0, left, target));
+    EXPECT_EQ(engine.lastError(), AudioError::Handle);
+}
+
+// The output meters: per channel of the device, what goes out (after the
+// output level), the peak since the last reading and the RMS of the last
+// 300 ms or so.
+TEST_F(EngineTest, OutputMeterReadsEachChannelAsItGoesOut) {
+    MeterReading r[kMaxMeterChannels];
+    EXPECT_EQ(engine.outputMeter(1, r, kMaxMeterChannels), 0); // nothing out yet
+    EXPECT_EQ(engine.outputMeter(9, r, kMaxMeterChannels), -1);
+    EXPECT_EQ(engine.lastError(), AudioError::Device);
+    // Left: a sine of amplitude 0.8; right: silence.
+    Cue c =
+        makeCue(std::make_unique<FunctionSource>(2, 10 * kEngineRate, [](std::int64_t f, int ch) {
+            return ch == 0 ? static_cast<float>(0.8 * std::sin(2 * M_PI * 441.0 * f / kEngineRate))
+                           : 0.0f;
+        }));
+    ASSERT_TRUE(engine.play(c.mixer));
+    std::vector<float> out(2 * kEngineRate * 8);
+    ASSERT_TRUE(engine.render(1, out.data(), 2 * kEngineRate));
+    const int channels = engine.outputMeter(1, r, kMaxMeterChannels);
+    ASSERT_EQ(channels, 8);
+    EXPECT_NEAR(r[0].peak, 0.8f, 0.01f);
+    EXPECT_NEAR(r[0].rms, 0.8f / std::sqrt(2.0f), 0.01f);
+    for (int ch = 1; ch < channels; ++ch) {
+        EXPECT_EQ(r[ch].peak, 0.0f);
+        EXPECT_EQ(r[ch].rms, 0.0f);
+    }
+    // The peak is taken by the reading; the RMS stays until more goes out.
+    engine.outputMeter(1, r, kMaxMeterChannels);
+    EXPECT_EQ(r[0].peak, 0.0f);
+    EXPECT_NEAR(r[0].rms, 0.566f, 0.01f);
+    // At half the output level, half of it; after 300 ms the mean square has
+    // gone two thirds of the way down (1 - 1/e).
+    ASSERT_TRUE(engine.setOutputLevel(1, 0.5f));
+    ASSERT_TRUE(engine.render(1, out.data(), static_cast<std::size_t>(0.3 * kEngineRate)));
+    engine.outputMeter(1, r, kMaxMeterChannels);
+    EXPECT_NEAR(r[0].peak, 0.4f, 0.01f);
+    EXPECT_NEAR(r[0].rms, std::sqrt(0.08 + (0.32 - 0.08) / std::exp(1.0)), 0.01);
+    // Stopped: silence goes out, the RMS falls away.
+    ASSERT_TRUE(engine.stop(c.mixer));
+    ASSERT_TRUE(engine.render(1, out.data(), 2 * kEngineRate));
+    engine.outputMeter(1, r, kMaxMeterChannels);
+    EXPECT_LT(r[0].peak, 0.4f);
+    EXPECT_LT(r[0].rms, 0.02f); // 2 s of silence: e^-6.7 of the mean square left
+}
+
 TEST_F(EngineTest, NotificationsFireAtTheExactFrame) {
     Cue c = makeCue(rampSource(6000));
     // Mixing-time: silence from frame 1000 on, set from the audio thread.
