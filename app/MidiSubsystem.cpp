@@ -42,7 +42,7 @@ public:
     }
     void PlayaFile(const QString& trigger) override {
         if (services_.player)
-            services_.player->PlayaFile(trigger, false);
+            services_.player->playArmed(trigger, false);
     }
     void btnStopAllClick() override {
         if (services_.player)

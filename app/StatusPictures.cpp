@@ -18,7 +18,7 @@ StatusFacts statusFactsOf(const show::CueTable& table, int row) {
     f.fileName = table.cell(Col::FileName, row).trimmed();
     f.cueAction = table.cell(Col::CueAction, row).trimmed();
     f.autoPlay = table.cell(Col::AutoPlay, row).trimmed();
-    f.timeLine = IntOf(table.cell(Col::TimeLine, row)) != 0;
+    f.timeLine = table.flag(Col::TimeLine, row);
     return f;
 }
 

@@ -1,6 +1,7 @@
 #include "app/VideoSubsystem.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenu>
@@ -13,6 +14,7 @@
 #include "core/Helpers.h"
 #include "core/IniFile.h"
 #include "core/Log.h"
+#include "core/PlayerScreens.h"
 #include "core/Prompter.h"
 #include "core/Wait.h"
 #include "playback/Player.h"
@@ -59,6 +61,19 @@ void VideoSubsystem::start(StartContext& c) {
         playerProgram_ =
             ini.readString(QStringLiteral("Settings"), QStringLiteral("VideoPlayer"), QString())
                 .trimmed();
+        // The screen of each player, counted from 1; 0 (or a screen that is
+        // not there) lets the program choose one of its own for each.
+        mainScreen_ =
+            ini.readInteger(QStringLiteral("Settings"), QStringLiteral("MainVideoScreen"), 0);
+        secondScreen_ =
+            ini.readInteger(QStringLiteral("Settings"), QStringLiteral("SecondVideoScreen"), 0);
+        // The movies' sound: through the players' own output (the default)
+        // or none; it does not go through the show's sound devices.
+        movieSound_ = ini.readString(QStringLiteral("Settings"), QStringLiteral("VideoSound"),
+                                     QStringLiteral("Player"))
+                          .trimmed()
+                          .compare(QLatin1String("None"), Qt::CaseInsensitive) != 0;
+        settingsPath_ = c.settingsPath;
     }
 }
 
@@ -73,14 +88,16 @@ void VideoSubsystem::attach(playback::PlayerView& view, remote::PlayerRemoteHost
     if (host)
         host->setVideoMover([this](int tenths) {
             if (video::VideoLink* l = live())
-                l->gotoPosition(tenths);
+                l->moveBy(tenths);
         });
     watchScreens();
+    window_ = window;
     if (!window)
         return;
     for (QAction* a : window->menuBar()->actions()) {
         if (!a->menu() || a->text() != QLatin1String("&Options"))
             continue;
+        addSoundMenu(a->menu());
         a->menu()->addAction(QStringLiteral("Reset Main Video"), this,
                              [this] { resetPlayer(false); });
         a->menu()->addAction(QStringLiteral("Reset Second Video"), this,
@@ -106,7 +123,46 @@ void VideoSubsystem::resetPlayer(bool secondary) {
         const int port = netPort_ == 0 ? 0 : netPort_ + (secondary ? 1 : 0);
         servers_->listen(slot, static_cast<quint16>(port));
     }
-    video::PlayerProgram().start(secondary, servers_->port(slot));
+    video::PlayerProgram().start(secondary, servers_->port(slot), playerScreen(secondary),
+                                 movieSound_);
+}
+
+void VideoSubsystem::addSoundMenu(QMenu* options) {
+    QMenu* sound = options->addMenu(QStringLiteral("Video Sound"));
+    auto* group = new QActionGroup(sound);
+    const auto choice = [&](const QString& text, bool on) {
+        QAction* a = sound->addAction(text);
+        a->setCheckable(true);
+        a->setChecked(movieSound_ == on);
+        a->setStatusTip(QStringLiteral("For the video players started from now on (Reset Main "
+                                       "Video starts the main one again)"));
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, on] {
+            movieSound_ = on;
+            if (settingsPath_.isEmpty())
+                return;
+            IniFile ini(settingsPath_);
+            ini.writeString(QStringLiteral("Settings"), QStringLiteral("VideoSound"),
+                            on ? QStringLiteral("Player") : QStringLiteral("None"));
+            if (!ini.save())
+                Log(QStringLiteral("The video sound setting could not be saved: ") + settingsPath_);
+        });
+    };
+    choice(QStringLiteral("Video Player's Own Output"), true);
+    choice(QStringLiteral("None"), false);
+}
+
+int VideoSubsystem::playerScreen(bool secondary) const {
+    QList<QRect> screens;
+    for (const QScreen* s : QGuiApplication::screens())
+        screens << s->geometry();
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QPoint operatorAt = window_   ? window_->frameGeometry().center()
+                              : primary ? primary->geometry().center()
+                                        : QPoint();
+    return videoPlayerScreen(screens, operatorAt, secondary,
+                             secondary ? secondScreen_ : mainScreen_) +
+           1;
 }
 
 void VideoSubsystem::watchScreens() {
@@ -249,7 +305,7 @@ void VideoSubsystem::startPlayers(const show::ShowFacts& facts, bool newShow) {
             continue;
         }
         if (!byHand)
-            program.start(o.secondary, o.port);
+            program.start(o.secondary, o.port, playerScreen(o.secondary), movieSound_);
     }
     if (facts.hasVideoCues && mainNet_ && !servers_->connected(video::MainSlot)) {
         // The player is found by its connection; one that has not connected

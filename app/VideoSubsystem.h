@@ -11,6 +11,7 @@
 #include "app/Subsystem.h"
 
 class QMainWindow;
+class QMenu;
 
 namespace tessaly {
 
@@ -42,7 +43,7 @@ public:
     void close() override;
 
     // Once the window has its player and view: the link plugs into the
-    // player, and the remote "move" goes to the main player.
+    // player, and the remote "move" goes to the current video cue's player.
     // "Reset Main Video" and "Reset Second Video" go into the window's
     // "&Options" menu.
     void attach(playback::PlayerView& view, remote::PlayerRemoteHost* host,
@@ -62,6 +63,11 @@ private:
     // The link while the program runs; null once it is closing down.
     video::VideoLink* live() { return closed_ ? nullptr : link_.get(); }
     void watchScreens();
+    // Options > "Video Sound": the players' own output or none, for the
+    // players started from then on.
+    void addSoundMenu(QMenu* options);
+    // The screen (counted from 1) the main or the secondary player takes.
+    int playerScreen(bool secondary) const;
     // The slots whose cues the show has (bit per slot).
     unsigned slotsNeeded(const show::CueTable& table) const;
     // Listens on the wanted slots and stops taking connections on the others.
@@ -80,6 +86,12 @@ private:
     int netVideo_ = 5900;
     int findPlayerMs_ = 5000;
     QString playerProgram_; // empty: lumenview beside this program
+    int mainScreen_ = 0;    // "MainVideoScreen", from 1; 0: chosen
+    int secondScreen_ = 0;  // "SecondVideoScreen"
+    // "VideoSound": "Player" (the players' own output) or "None".
+    bool movieSound_ = true;
+    QString settingsPath_;
+    QMainWindow* window_ = nullptr;
     bool closed_ = false;
     bool started_ = false; // the deferred start has run
     bool portsAlways_ = false;

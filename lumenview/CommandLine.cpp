@@ -22,6 +22,18 @@ PlayerCommandLine parsePlayerCommandLine(const QStringList& args) {
             cl.secondary = true;
         } else if (a == QLatin1String("--cr")) {
             cl.crMessages = true;
+        } else if (a == QLatin1String("--sound")) {
+            const QString v = value("player, none or wav:FILE");
+            using Out = mediaslot::SlotSound::Out;
+            if (v == QLatin1String("player"))
+                cl.sound = {Out::Device, {}};
+            else if (v == QLatin1String("none"))
+                cl.sound = {Out::None, {}};
+            else if (v.startsWith(QLatin1String("wav:")) && v.size() > 4)
+                cl.sound = {Out::File, v.mid(4)};
+            else if (cl.error.isEmpty())
+                cl.error =
+                    QStringLiteral("--sound needs player, none or wav:FILE, not \"%1\"").arg(v);
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             cl.help = true;
         } else if (a == QLatin1String("--host")) {
@@ -56,11 +68,15 @@ PlayerCommandLine parsePlayerCommandLine(const QStringList& args) {
 
 QString playerUsage() {
     return QStringLiteral(
-        "usage: lumenview [--secondary] [--host H] [--port N] [--screen N] [--cr]\n"
+        "usage: lumenview [--secondary] [--host H] [--port N] [--screen N] [--sound S] "
+        "[--cr]\n"
         "  --secondary  be the secondary video player (port 5066 unless --port)\n"
         "  --host H     tessaly's computer (default 127.0.0.1)\n"
         "  --port N     tessaly's video port (default 5065)\n"
-        "  --screen N   show on screen N, counted from 1 (default: the last screen)\n"
+        "  --screen N   show on screen N, counted from 1 (default: the secondary player\n"
+        "               the last screen, the main player the one before it)\n"
+        "  --sound S    the movies' sound: player (this computer's output, the\n"
+        "               default), none, or wav:FILE (a WAV file, 16-bit 48 kHz)\n"
         "  --cr         end messages with CR (network video players 3 and 4)");
 }
 

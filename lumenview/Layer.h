@@ -3,9 +3,13 @@
 // faded in. The player's control sets these; the window only draws them.
 #include "lumenview/Protocol.h"
 
+namespace tessaly::mediaslot {
+class MediaSlot;
+}
+
 namespace tessaly::lumenview {
 
-class MediaSlot;
+using mediaslot::MediaSlot;
 
 struct Layer {
     MediaSlot* slot = nullptr;

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <QFileInfo>
 
-#include "lumenview/MediaSlot.h"
+#include "mediaslot/MediaSlot.h"
 
 namespace tessaly::lumenview {
 
@@ -12,9 +13,15 @@ constexpr int kFadeTickMs = 15;
 constexpr int kPositionMs = 100;
 } // namespace
 
-PlayerControl::PlayerControl(QObject* parent) : QObject(parent) {
+PlayerControl::PlayerControl(const mediaslot::SlotSound& sound, QObject* parent) : QObject(parent) {
     for (int i = 0; i < 2; ++i) {
-        slots_[size_t(i)] = new MediaSlot(this);
+        mediaslot::SlotSound own = sound;
+        if (i == 1 && own.out == mediaslot::SlotSound::Out::File) {
+            const QFileInfo file(own.file);
+            own.file = file.path() + QLatin1Char('/') + file.completeBaseName() +
+                       QStringLiteral("-2.") + file.suffix();
+        }
+        slots_[size_t(i)] = new MediaSlot(this, own);
         layers_[size_t(i)].slot = slots_[size_t(i)];
         MediaSlot* slot = slots_[size_t(i)];
         connect(slot, &MediaSlot::loaded, this, [this, i] { onLoaded(i); });
@@ -71,6 +78,7 @@ void PlayerControl::execute(const Command& c) {
             finishFade(active_, AfterFade::CrossFadeDone); // a new file ends the cross-fade
         stopLayer(into);
         resetLayer(into);
+        playedReported_[size_t(into)] = false;
         prepared_ = into;
         if (c.verb == Verb::LiveFeed) {
             slots_[size_t(into)]->openLiveFeed();
@@ -163,9 +171,12 @@ void PlayerControl::execute(const Command& c) {
 }
 
 void PlayerControl::startPrepared(bool crossFade) {
+    // "showing": every position and end sent after it is of what shows now;
+    // tessaly leaves alone what was on its way before.
     if (prepared_ < 0) {
         // Go on with the media that is showing.
         MediaSlot* slot = slots_[size_t(active_)];
+        emit send(message("showing"));
         if (!slot->hasMedia())
             return;
         slot->play();
@@ -182,6 +193,7 @@ void PlayerControl::startPrepared(bool crossFade) {
         cancelFade(old);
         outgoing_ = old;
         active_ = next;
+        emit send(message("showing"));
         emit redraw();
         slot->play();
         setLevel(next, 0.0);
@@ -190,6 +202,7 @@ void PlayerControl::startPrepared(bool crossFade) {
     }
     stopLayer(old);
     active_ = next;
+    emit send(message("showing"));
     emit redraw();
     slot->play();
     showAfterBatch_ = true;
@@ -282,7 +295,29 @@ void PlayerControl::applyVolume(int index) {
     slots_[size_t(index)]->setVolume(volume);
 }
 
+void PlayerControl::reportPlayed(int index) {
+    MediaSlot* slot = slots_[size_t(index)];
+    if (playedReported_[size_t(index)] || slot->isPicture())
+        return;
+    const MediaSlot::PlayStats s = slot->playStats();
+    if (s.framesShown < 2)
+        return;
+    playedReported_[size_t(index)] = true;
+    const QString line =
+        QStringLiteral("debug played %1: %2 frames in %3 s, %4 a second; dropped %5 at the "
+                       "output, %6 in the decoder")
+            .arg(QFileInfo(slot->media()).fileName())
+            .arg(s.framesShown)
+            .arg(s.seconds, 0, 'f', 1)
+            .arg(s.seconds > 0 ? double(s.framesShown - 1) / s.seconds : 0.0, 0, 'f', 1)
+            .arg(s.droppedByOutput)
+            .arg(s.droppedByDecoder);
+    emit send(message(line.toUtf8()));
+}
+
 void PlayerControl::stopLayer(int index) {
+    if (slots_[size_t(index)]->hasMedia())
+        reportPlayed(index);
     cancelFade(index);
     slots_[size_t(index)]->stop();
     layers_[size_t(index)].level = 0.0;
@@ -338,6 +373,7 @@ void PlayerControl::onEnded(int index) {
     if (index != active_)
         return;
     emit send(positionMessage(slots_[size_t(index)]->position()));
+    reportPlayed(index);
     emit send(message("done"));
 }
 

@@ -19,15 +19,16 @@
 
 #include "lumenview/Layer.h"
 #include "lumenview/Protocol.h"
+#include "mediaslot/MediaSlot.h"
 
 namespace tessaly::lumenview {
-
-class MediaSlot;
 
 class PlayerControl : public QObject {
     Q_OBJECT
 public:
-    explicit PlayerControl(QObject* parent = nullptr);
+    // `sound`: where the movies' sound goes (a file: one per media slot, the
+    // second named with "-2" before its suffix).
+    explicit PlayerControl(const mediaslot::SlotSound& sound = {}, QObject* parent = nullptr);
     ~PlayerControl() override;
 
     std::array<Layer*, 2> layers() { return {&layers_[0], &layers_[1]}; }
@@ -64,6 +65,9 @@ private:
     void stopAll();
     void resetLayer(int index);
     void reportPosition();
+    // A line for tessaly's log about how a video played (frames shown a
+    // second, frames dropped), when it ends or is stopped.
+    void reportPlayed(int index);
     void onLoaded(int index);
     void onFailed(int index, const QString& error);
     void onEnded(int index);
@@ -75,6 +79,7 @@ private:
     std::array<Fade, 2> fades_;
     std::array<double, 2> loopFrom_{0, 0};
     std::array<bool, 2> awaitingOpen_{false, false};
+    std::array<bool, 2> playedReported_{false, false};
     int active_ = 0;
     int prepared_ = -1; // slot opened and not yet played, or -1
     int outgoing_ = -1; // slot fading out under a cross-fade, or -1

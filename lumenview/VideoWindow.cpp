@@ -5,22 +5,25 @@
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QScreen>
+#include <utility>
 
-#include "lumenview/MediaSlot.h"
+#include "mediaslot/MediaSlot.h"
 
 namespace tessaly::lumenview {
 
-VideoWindow::VideoWindow(const QString& title, std::array<Layer*, 2> layers, QWidget* parent)
-    : QOpenGLWidget(parent), layers_(layers) {
-    setWindowTitle(title);
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+VideoWindow::VideoWindow(const QString& title, std::array<Layer*, 2> layers)
+    : QOpenGLWindow(QOpenGLWindow::NoPartialUpdate), layers_(layers) {
+    setTitle(title);
+    setFlags(Qt::Window | Qt::FramelessWindowHint);
     setCursor(Qt::BlankCursor);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Qt::black);
-    setPalette(p);
-    setAutoFillBackground(true);
     for (Layer* layer : layers_)
-        connect(layer->slot, &MediaSlot::frameReady, this, qOverload<>(&QWidget::update));
+        connect(layer->slot, &MediaSlot::frameReady, this,
+                qOverload<>(&QPaintDeviceWindow::update));
+    connect(this, &QOpenGLWindow::frameSwapped, this, [this] {
+        for (int i = 0; i < 2; ++i)
+            if (std::exchange(swapReported_[size_t(i)], false))
+                layers_[size_t(i)]->slot->frameSwapped();
+    });
 }
 
 VideoWindow::~VideoWindow() {
@@ -88,11 +91,15 @@ void VideoWindow::drawLayer(int index, int width, int height) {
         return;
 
     auto& target = targets_[size_t(index)];
-    if (!target || target->size() != area.size())
+    const bool fresh = !target || target->size() != area.size();
+    if (fresh)
         target = std::make_unique<QOpenGLFramebufferObject>(area.size());
-    // Always let libmpv draw, also while the layer is invisible: that is how
-    // it hands over frames and keeps its clock going.
-    slot->render(target->handle(), area.width(), area.height());
+    // libmpv draws each new frame, also while the layer is invisible: that is
+    // how it hands over frames and keeps its clock going, and how the first
+    // frame of a prepared cue is ready before its GO. Otherwise the layer's
+    // framebuffer still holds the frame and is only shown again.
+    swapReported_[size_t(index)] =
+        slot->render(target->handle(), area.width(), area.height(), false, !fresh);
     QOpenGLFramebufferObject::bindDefault();
     glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
     glViewport(0, 0, width, height);
@@ -106,9 +113,11 @@ void VideoWindow::drawLayer(int index, int width, int height) {
         glScissor(placed.x(), height - placed.y() - placed.height(), placed.width(),
                   placed.height());
     }
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
-    glBlendColor(0.f, 0.f, 0.f, float(opacity));
+    if (opacity < 1.0) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
+        glBlendColor(0.f, 0.f, 0.f, float(opacity));
+    }
     blitter_.bind();
     // libmpv writes the top row first (no flip asked for).
     blitter_.blit(target->texture(), QOpenGLTextureBlitter::targetTransform(area, full),

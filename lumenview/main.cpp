@@ -5,14 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <QApplication>
+#include <QScreen>
 #include <QSurfaceFormat>
 
+#include "core/PlayerScreens.h"
 #include "core/RuntimeDir.h"
 #include "lumenview/CommandLine.h"
-#include "lumenview/MediaSlot.h"
 #include "lumenview/PlayerControl.h"
 #include "lumenview/TessalyLink.h"
 #include "lumenview/VideoWindow.h"
+#include "mediaslot/MediaSlot.h"
 
 using namespace tessaly::lumenview;
 
@@ -33,7 +35,7 @@ int main(int argc, char** argv) {
     }
     QApplication::setApplicationName(cl.windowTitle());
 
-    PlayerControl control;
+    PlayerControl control(cl.sound);
     for (Layer* layer : control.layers())
         if (!layer->slot->isValid()) {
             std::fprintf(stderr, "lumenview: %s\n", qPrintable(layer->slot->startError()));
@@ -62,10 +64,19 @@ int main(int argc, char** argv) {
             std::_Exit(0);
         },
         Qt::QueuedConnection);
+    // The screen asked for, or one of this player's own (see PlayerScreens).
+    const auto screen = [&] {
+        QList<QRect> screens;
+        for (const QScreen* s : QGuiApplication::screens())
+            screens << s->geometry();
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        return tessaly::videoPlayerScreen(
+            screens, primary ? primary->geometry().center() : QPoint(), cl.secondary, cl.screen);
+    };
     QObject::connect(&control, &PlayerControl::restoreAsked, &window,
-                     [&] { window.showOnScreen(cl.screen - 1); });
+                     [&] { window.showOnScreen(screen()); });
 
-    window.showOnScreen(cl.screen - 1);
+    window.showOnScreen(screen());
     link.start();
     std::fprintf(stderr, "lumenview: %s, connecting to %s:%d\n", qPrintable(cl.windowTitle()),
                  qPrintable(cl.host), cl.port);

@@ -56,13 +56,13 @@ ArmedCue fromRow(const show::CueTable& table, int row) {
     a.videoTop = num(Col::VideoTop);
     a.videoRight = num(Col::VideoRight);
     a.videoBottom = num(Col::VideoBottom);
-    a.timeLine = num(Col::TimeLine) != 0;
+    a.timeLine = table.flag(Col::TimeLine, row);
     a.triggerCue = num(Col::TriggerCue);
     a.triggerTime = text(Col::TriggerTime);
     a.startTime = text(Col::StartTime);
     a.stopTime = text(Col::StopTime);
     a.speed = num(Col::Speed);
-    a.mask = num(Col::Mask) != 0;
+    a.mask = table.flag(Col::Mask, row);
     return a;
 }
 

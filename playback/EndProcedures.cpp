@@ -108,7 +108,7 @@ void Player::Advance() {
         advance = (mode == 1 && row >= mainRow) || (mode == 7 && row >= secondRow) ||
                   (mode == 4 && row == mainRow) || (mode == 10 && row == secondRow);
     }
-    if (IntOf(table_.cell(Col::TimeLine, row)) == 0 && !advance)
+    if (!table_.flag(Col::TimeLine, row) && !advance)
         DoRewind();
     if (advance)
         BumpRow(false);

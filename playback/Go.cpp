@@ -60,6 +60,17 @@ void Player::PlayaFile(const QString& trigger, bool bremote) {
         goSound(row);
 }
 
+bool Player::playArmed(const QString& trigger, bool bremote) {
+    if (state_.unplayable) {
+        if (logLevel() > 0)
+            Log(QStringLiteral("Not played (") + trigger + QStringLiteral("): cue ") +
+                QString::number(state_.selectedRow + 1) + QStringLiteral(" cannot be played"));
+        return false;
+    }
+    PlayaFile(trigger, bremote);
+    return true;
+}
+
 // --- Sound cues -------------------------------------------------------------
 
 void Player::crossFade(int row) {

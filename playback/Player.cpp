@@ -175,7 +175,8 @@ void Player::CueListClicked() {
         if (links_.video)
             links_.video->selected(row);
         const bool network = state_.cueType == show::CueCode::NetworkVideo;
-        if (armed_.autoPlay && !state_.quietArming && !settings_.buildStatic) {
+        // Stop All arms the cue again without playing it.
+        if (armed_.autoPlay && !state_.quietArming && !settings_.buildStatic && !state_.stopping) {
             if (links_.video && links_.video->pausedAtStopPoint(row) && !network)
                 links_.video->dvdresume();
             else if (!state_.unplayable)

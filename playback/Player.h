@@ -81,6 +81,9 @@ public:
     bool ClickCueList();
     void ParseCue(int row);
     void PlayaFile(const QString& trigger, bool bremote);
+    // GO on the armed cue from a remote (OSC, web remote, MIDI), refused as
+    // the Play key refuses it when its arming found it unplayable.
+    bool playArmed(const QString& trigger, bool bremote);
     void btnPlayClick();
     void PlayFkey(int mkey);
     void LoadedPlay(int mrow);

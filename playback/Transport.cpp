@@ -297,7 +297,13 @@ void Player::btnStopAllClick() {
             Wait(100);
             state_.selectedRow = sel;
             ClickCueList();
-            StopPlay(sel);
+            // The video players were stopped above, before the cue was armed
+            // again: a "stop" now would unload the media its arming opened,
+            // and the next GO would show nothing.
+            if (state_.videoFlag)
+                view_.setPlayEnabled(false);
+            else
+                StopPlay(sel);
         }
     } catch (...) {
         // Re-arming after Stop All is best effort.

@@ -43,7 +43,7 @@ void PlayerRemoteHost::ClickCueList() {
 void PlayerRemoteHost::PlayaFile(const QString& trigger, bool bremote) {
     const OutsideCommand outside; // not passed on by play-button sync
     if (playback::Player* p = player_())
-        p->PlayaFile(trigger, bremote);
+        p->playArmed(trigger, bremote);
 }
 
 void PlayerRemoteHost::PlayFkey(int key) {

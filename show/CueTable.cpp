@@ -6,6 +6,7 @@
 #include "core/Helpers.h"
 #include "core/Log.h"
 #include "show/CueTypes.h"
+#include "show/MediaPath.h"
 
 namespace tessaly::show {
 
@@ -28,6 +29,13 @@ QString CueTable::cell(int col, int row) const {
     if (!isRow(row) || col < 0 || col >= kColumnCount)
         return QString();
     return rows_[row].cols[col];
+}
+
+bool CueTable::cellIsTrue(const QString& text) {
+    const QString t = text.trimmed();
+    bool number = false;
+    const int value = t.toInt(&number);
+    return number ? value != 0 : t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
 void CueTable::setCell(int col, int row, const QString& text) {
@@ -62,6 +70,22 @@ void CueTable::beginRebuild(int count) {
     runtime_.resize(count);
     facts_ = {};
 }
+
+namespace {
+// A network video cue's file field names media relative to the cue file's
+// folder: a name before ";" that is no absolute or drive path, no web
+// address and not the live input. Positions alone name nothing.
+bool namesRelativeMedia(const QString& field) {
+    const qsizetype semi = field.indexOf(QLatin1Char(';'));
+    if (semi < 0)
+        return false;
+    const QString name = field.left(semi).trimmed();
+    return !name.isEmpty() && name.compare(QLatin1String("LIVE"), Qt::CaseInsensitive) != 0 &&
+           !name.startsWith(QLatin1Char('/')) && !name.startsWith(QLatin1Char('\\')) &&
+           !isDrivePath(name) && !name.contains(QLatin1String("://")) &&
+           !name.toLower().contains(QLatin1String(".com"));
+}
+} // namespace
 
 void CueTable::setRowFromRecord(int i, const CueRecord& rec, const RowContext& ctx) {
     if (!isRow(i))
@@ -119,7 +143,7 @@ void CueTable::setRowFromRecord(int i, const CueRecord& rec, const RowContext& c
         clampTo(Field::Speed, -25, 25); // tempo
 
     QString& file = row.cols[Col::FileName];
-    if (type == CueCode::NetworkVideo && !IsNumeric(file) && file.mid(1, 1) != QLatin1String(":"))
+    if (type == CueCode::NetworkVideo && namesRelativeMedia(file))
         file = ctx.cueFolder + QLatin1Char('/') + file;
 
     QString& power = row.cols[Col::PowerCue];

@@ -63,6 +63,10 @@ public:
     // Text of a cell; empty for a row or column out of range.
     QString cell(int col, int row) const;
     void setCell(int col, int row, const QString& text);
+    // A yes/no column (TimeLine, Mask): the table keeps true as "-1", as the
+    // cue file's reader writes it; "1" and "true" (any case) count as true too.
+    bool flag(int col, int row) const { return cellIsTrue(cell(col, row)); }
+    static bool cellIsTrue(const QString& text);
     const QString& description(int row) const { return rows_[row].description; }
 
     RowRuntime& runtime(int row) { return runtime_[row]; }

@@ -1,5 +1,6 @@
 #include "video/PlayerMessages.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace tessaly::video {
@@ -45,6 +46,8 @@ PlayerMessage classifyPlayerMessage(const QString& s) {
         return errorMessage(s);
     if (s == QLatin1String("ping"))
         return make(PlayerMsg::Ping);
+    if (s == QLatin1String("showing"))
+        return make(PlayerMsg::Showing);
     struct Prefix {
         const char* text;
         PlayerMsg kind;
@@ -58,6 +61,28 @@ PlayerMessage classifyPlayerMessage(const QString& s) {
         if (s.startsWith(QLatin1String(p.text)))
             return make(p.kind);
     return make(PlayerMsg::Other);
+}
+
+bool supersedes(const QByteArray& earlier, const QByteArray& later) {
+    const auto isPosition = [](const QByteArray& m) {
+        return !m.isEmpty() &&
+               std::all_of(m.begin(), m.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (isPosition(earlier) && isPosition(later))
+        return true;
+    return earlier == later && (later == "OK" || later == "ping");
+}
+
+bool isMinorMessage(const QByteArray& message) {
+    switch (classifyPlayerMessage(QString::fromUtf8(message)).kind) {
+    case PlayerMsg::Ok:
+    case PlayerMsg::Ping:
+    case PlayerMsg::Debug:
+    case PlayerMsg::Other:
+        return true;
+    default:
+        return false;
+    }
 }
 
 PlayerMessage classifyNetworkMessage(const QString& s) {

@@ -19,6 +19,9 @@ enum class PlayerMsg {
     Pict,
     Open,
     Debug,
+    // "showing": from here on the player's reports are measured on the media
+    // it now shows (after a play or a jump). Not every player sends it.
+    Showing,
     Other, // ignored
 };
 
@@ -34,5 +37,12 @@ struct PlayerMessage {
 PlayerMessage classifyPlayerMessage(const QString& message);
 // A message from a network player (no positions, pings or "paused").
 PlayerMessage classifyNetworkMessage(const QString& message);
+
+// True when `later`, waiting behind `earlier` to be handled, makes `earlier`
+// pointless: a newer position report, or the same "OK" or "ping" again.
+bool supersedes(const QByteArray& earlier, const QByteArray& later);
+// True for what changes nothing that matters when it is lost: "OK", "ping",
+// "debug" lines and what is no message at all.
+bool isMinorMessage(const QByteArray& message);
 
 } // namespace tessaly::video

@@ -12,7 +12,7 @@ QString PlayerProgram::defaultProgram() {
     return companionProgram(QStringLiteral("lumenview"));
 }
 
-bool PlayerProgram::start(bool secondary, int port) const {
+bool PlayerProgram::start(bool secondary, int port, int screen, bool movieSound) const {
     const QFileInfo info(program_);
     if (!info.isFile() || !info.isExecutable()) {
         Log(QStringLiteral("Video player program not found: ") + program_);
@@ -22,6 +22,10 @@ bool PlayerProgram::start(bool secondary, int port) const {
     if (secondary)
         args << QStringLiteral("--secondary");
     args << QStringLiteral("--port") << QString::number(port);
+    if (screen > 0)
+        args << QStringLiteral("--screen") << QString::number(screen);
+    if (!movieSound)
+        args << QStringLiteral("--sound") << QStringLiteral("none");
     if (!QProcess::startDetached(program_, args)) {
         Log(QStringLiteral("Video player program could not be started: ") + program_);
         return false;

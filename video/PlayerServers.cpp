@@ -7,6 +7,7 @@
 #include "core/ListenAddress.h"
 #include "core/Log.h"
 #include "core/PeerGate.h"
+#include "video/PlayerMessages.h"
 
 namespace tessaly::video {
 
@@ -84,12 +85,10 @@ void PlayerServers::accept(int slot) {
                 QStringLiteral(": commands go to the first until it leaves"));
         else if (logLevel() > 0)
             Log(slotName(slot) + QStringLiteral(" connected from ") + s->peerAddress().toString());
-        auto c = std::make_shared<Connection>(
-            Connection{s,
-                       MessageFramer(ruleOf(slot)),
-                       {},
-                       false,
-                       PeerGate::instance().joined(slotName(slot), s->peerAddress().toString())});
+        auto c = std::make_shared<Connection>();
+        c->socket = s;
+        c->framer = MessageFramer(ruleOf(slot));
+        c->gateId = PeerGate::instance().joined(slotName(slot), s->peerAddress().toString());
         p.connections.push_back(std::move(c));
         connect(s, &QTcpSocket::readyRead, this, [this, slot, s] { read(slot, s); });
         connect(s, &QTcpSocket::disconnected, this, [this, slot, s] { drop(slot, s); });
@@ -107,15 +106,56 @@ void PlayerServers::read(int slot, QTcpSocket* socket) {
     if (!c)
         return;
     const int discardedBefore = c->framer.discarded();
-    for (QByteArray& m : c->framer.feed(socket->readAll()))
-        c->queue.push_back(std::move(m));
+    // Everything the socket holds now; it says nothing more about it.
+    while (socket->bytesAvailable() > 0)
+        for (QByteArray& m : c->framer.feed(socket->readAll()))
+            enqueue(*c, std::move(m));
     if (c->framer.discarded() != discardedBefore)
         Log(QStringLiteral("The ") + slotName(slot) +
             QStringLiteral(" sent a message too long to be one; it was discarded"));
+    if (c->queue.empty() || c->handlingPosted)
+        return;
+    c->handlingPosted = true;
+    std::weak_ptr<Connection> weak = c;
+    QMetaObject::invokeMethod(
+        this,
+        [this, slot, weak] {
+            if (const std::shared_ptr<Connection> alive = weak.lock())
+                handle(slot, alive);
+        },
+        Qt::QueuedConnection);
+}
+
+void PlayerServers::enqueue(Connection& c, QByteArray message) {
+    if (!c.queue.empty() && supersedes(c.queue.back(), message)) {
+        c.queuedBytes += message.size() - c.queue.back().size();
+        c.queue.back() = std::move(message);
+        return;
+    }
+    const int room = isMinorMessage(message) ? 1 : 2;
+    if (static_cast<int>(c.queue.size()) >= room * kMaxQueued ||
+        c.queuedBytes + message.size() > room * kMaxQueuedBytes) {
+        ++c.dropped;
+        return;
+    }
+    c.queuedBytes += message.size();
+    c.queue.push_back(std::move(message));
+}
+
+void PlayerServers::handle(int slot, const std::shared_ptr<Connection>& c) {
+    c->handlingPosted = false;
+    if (c->dropped > 0) {
+        Log(QStringLiteral("The ") + slotName(slot) +
+            QStringLiteral(" sent more than can be "
+                           "handled: ") +
+            QString::number(c->dropped) + QStringLiteral(" messages were left out"));
+        c->dropped = 0;
+    }
     ++readDepth_;
     while (!c->gone && !c->queue.empty()) {
         const QByteArray m = std::move(c->queue.front());
         c->queue.pop_front();
+        c->queuedBytes -= m.size();
         emit messageReceived(slot, QString::fromUtf8(m));
     }
     if (--readDepth_ == 0) {
@@ -123,6 +163,13 @@ void PlayerServers::read(int slot, QTcpSocket* socket) {
             s->deleteLater();
         leftSockets_.clear();
     }
+}
+
+int PlayerServers::queuedMessages(int slot) const {
+    int n = 0;
+    for (const auto& c : ports_[static_cast<std::size_t>(slot)].connections)
+        n += static_cast<int>(c->queue.size());
+    return n;
 }
 
 void PlayerServers::drop(int slot, QTcpSocket* socket) {

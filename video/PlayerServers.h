@@ -31,6 +31,11 @@ class PlayerServers : public QObject {
 public:
     // More connections than this on one port are refused.
     static constexpr int kMaxConnectionsPerPort = 4;
+    // Messages of one connection waiting to be handled, at most; a player
+    // that sends more than can be handled loses the rest, its acknowledgements,
+    // ends and positions last (they may take as much again).
+    static constexpr int kMaxQueued = 4096;
+    static constexpr qsizetype kMaxQueuedBytes = 1024 * 1024;
 
     PlayerServers();
     ~PlayerServers() override;
@@ -46,6 +51,8 @@ public:
     int connectionCount(int slot) const;
     // Sends to the slot's first connection; false when there is none.
     bool send(int slot, const QByteArray& bytes);
+    // Messages read from the slot's connections and not yet handled.
+    int queuedMessages(int slot) const;
     void closeAll();
 
 signals:
@@ -56,11 +63,17 @@ signals:
 private:
     struct Connection {
         QTcpSocket* socket = nullptr;
-        MessageFramer framer;
-        // Messages cut but not yet handled. A handler may wait on the event
-        // loop, and a read nested in that wait takes the next ones from
-        // here, so messages are always handled in the order they came.
+        MessageFramer framer{FramingRule::Record};
+        // Messages cut but not yet handled. They are handled outside the
+        // socket's read notification, which the socket does not give again
+        // while one is under way: a handler that waits (for the
+        // acknowledgement of an open it sent, say) is thus told of what
+        // comes meanwhile, and a handling nested in that wait takes the next
+        // ones from here, so messages are always handled in the order they came.
         std::deque<QByteArray> queue;
+        qsizetype queuedBytes = 0;
+        int dropped = 0; // since the last handling
+        bool handlingPosted = false;
         bool gone = false;
         int gateId = 0; // in the program's list of connections
     };
@@ -70,6 +83,8 @@ private:
     };
     void accept(int slot);
     void read(int slot, QTcpSocket* socket);
+    void enqueue(Connection& c, QByteArray message);
+    void handle(int slot, const std::shared_ptr<Connection>& c);
     void drop(int slot, QTcpSocket* socket);
     static FramingRule ruleOf(int slot);
 

@@ -65,9 +65,20 @@ bool VideoLink::ParseDVD(int row) {
         side.loop = table_.cell(Col::LoopMode, row).trimmed() == QLatin1String("1");
     const QString verb = crossFade_ ? QStringLiteral("xopen") : QStringLiteral("open");
     const FileField field = splitFileField(table_.cell(Col::FileName, row));
-    if (!network)
-        side.prepared.clear(); // this cue's preparation replaces an earlier one
+    if (!network) {
+        // This cue's preparation replaces an earlier one.
+        side.prepared.clear();
+        side.preparedRow = row;
+        side.holding = false;
+    }
 
+    if (field.live && network) {
+        netMask_ = maskOf(row);
+        netRow_ = row;
+        live_ = true;
+        SendNetVideo(QStringLiteral("livefeed"), netMask_);
+        return true;
+    }
     if (field.live) {
         prepare(side, QStringLiteral("livefeed"));
         live_ = true;
@@ -212,10 +223,7 @@ void VideoLink::LoadedVPlay(int mrow) {
     r.network = network;
     r.picture = !playback::IsVideo(file) && !live_;
     r.crossFade = crossFade_;
-    r.useMask = table_.cell(Col::Mask, mrow)
-                        .trimmed()
-                        .compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
-                table_.cell(Col::Mask, mrow).trimmed() == QLatin1String("1");
+    r.useMask = table_.flag(Col::Mask, mrow);
     r.loop = side.loop;
     r.networkLoop = table_.cell(Col::LoopMode, mrow).trimmed() == QLatin1String("1");
     r.pausedAtStop = side.paused;
@@ -239,12 +247,16 @@ void VideoLink::LoadedVPlay(int mrow) {
         SendNetVideo(message, maskOf(mrow));
         netRow_ = mrow;
         lastNetRow_ = mrow;
-    } else if (side.secondary) {
-        ok_ = false;
-        SendSlaveMsg(message);
     } else {
         ok_ = false;
-        SendHostMsg(message);
+        sendToSide(side, message);
+        // New media: the player shows what was prepared, which is no longer
+        // waiting for a GO; what it reports until it says so is of the media
+        // it showed before.
+        if (!r.continuing) {
+            side.holding = false;
+            playSent(side);
+        }
     }
     playing(mrow) = true;
     table_.runtime(mrow).loaded = false;
@@ -273,6 +285,9 @@ void VideoLink::go(int row) {
             view_.setLineColor(row, kShowingColor);
             view_.setLineColor(st.selectedRow, show::LineColor::Lime);
         } else if (!playing(row)) {
+            // The player lost this cue's media since it was armed: it gets
+            // it again before the play message.
+            reprepare(side);
             LoadedVPlay(row);
             const QString field = table_.cell(Col::FileName, row).trimmed();
             int n = 0;
@@ -419,12 +434,15 @@ void VideoLink::positionReport(Side& side, int p) {
         side.paused = false;
         return;
     }
+    // A looping cue loops on the player (its "loop" to the end position)
+    // until it is stopped or faded: its stop points stop nothing.
+    if (table_.isRow(row) && table_.cell(Col::LoopMode, row).trimmed() == QLatin1String("1"))
+        return;
     const int target = side.secondary ? current : (table_.isRow(row) ? rowStop(row) : kNoStop);
     const bool atOwnStop = sel == row && p >= target;
     const bool atCrossFadeStop =
         crossFade_ && table_.isRow(side.prevRow) && p >= rowStop(side.prevRow);
-    const bool loopedPastEnd = side.loop && p > side.end;
-    if (!(p > 0 && (atOwnStop || atCrossFadeStop) && !loopedPastEnd))
+    if (!(p > 0 && (atOwnStop || atCrossFadeStop)))
         return;
     if (side.secondary && table_.isRow(row))
         view_.clearTimeCells(row);
@@ -443,11 +461,13 @@ void VideoLink::positionReport(Side& side, int p) {
         if (table_.isRow(side.prevRow))
             view_.clearTimeCells(side.prevRow);
         if (!crossFade_) {
-            if (side.secondary)
-                SendSlaveMsg(QStringLiteral("stop"));
-            else
-                SendHostMsg(QStringLiteral("stop"));
+            sendToSide(side, QStringLiteral("stop"));
+            // The cue has ended: a GO on it plays it again.
+            if (table_.isRow(row))
+                playing(row) = false;
+            side.holding = false;
             Wait(50);
+            reprepare(side);
         }
         return;
     }

@@ -35,6 +35,9 @@ VideoLink::VideoLink(playback::Player& player, show::CueTable& table, playback::
         if (!mainConnected())
             view_.showNotice(QString(), QStringLiteral("Video Player NOT found!"));
         SendMsg(QStringLiteral("reset"));
+        Side& side = player_.state().videoType == 5 ? second_ : main_;
+        side.holding = false;
+        reprepare(side);
         emit watchdogFired();
     });
     for (int slot = 0; slot < SlotCount; ++slot)
@@ -172,6 +175,12 @@ void VideoLink::gotoPosition(int tenths) {
     SendMsg(QStringLiteral("goto") + QString::number(std::max(0, tenths)));
 }
 
+void VideoLink::moveBy(int tenths) {
+    Side& side = player_.state().videoType == 5 ? second_ : main_;
+    side.lastPos = std::max(0, side.lastPos + tenths);
+    gotoPosition(side.lastPos);
+}
+
 void VideoLink::restoreWindows() {
     if (servers_.connected(SecondarySlot))
         SendSlaveMsg(QStringLiteral("restore"));
@@ -257,6 +266,8 @@ void VideoLink::onMessage(int slot, const QString& message) {
 void VideoLink::onDisconnected(int slot) {
     // Waits for this player's acknowledgement look at the connection and end now.
     Log(QStringLiteral("The ") + slotName(slot) + QStringLiteral(" went away"));
+    if (slot == MainSlot || slot == SecondarySlot)
+        playerChanged(slot == MainSlot ? main_ : second_);
 }
 
 // A player that comes after the cue was armed (started with the show, or
@@ -266,18 +277,51 @@ void VideoLink::onDisconnected(int slot) {
 void VideoLink::onConnected(int slot) {
     if ((slot != MainSlot && slot != SecondarySlot) || servers_.connectionCount(slot) != 1)
         return;
-    const Side& side = slot == MainSlot ? main_ : second_;
-    for (const QString& msg : side.prepared) {
-        if (slot == MainSlot)
-            SendHostMsg(msg);
-        else
-            SendSlaveMsg(msg);
-    }
+    Side& side = slot == MainSlot ? main_ : second_;
+    playerChanged(side);
+    for (const QString& msg : side.prepared)
+        sendToSide(side, msg);
+    side.holding = !side.prepared.isEmpty();
 }
 
 void VideoLink::prepare(Side& side, const QString& msg) {
     SendMsg(msg);
     side.prepared << msg;
+    // Held from the message that opens the media; a "goto" after a "stop"
+    // positions nothing.
+    if (msg.startsWith(QLatin1String("open")) || msg.startsWith(QLatin1String("xopen")) ||
+        msg.startsWith(QLatin1String("livefeed")))
+        side.holding = true;
+}
+
+void VideoLink::sendToSide(Side& side, const QString& msg) {
+    if (side.secondary)
+        SendSlaveMsg(msg);
+    else
+        SendHostMsg(msg);
+}
+
+void VideoLink::reprepare(Side& side) {
+    const int row = side.preparedRow;
+    if (side.holding || row != player_.state().selectedRow || !table_.isRow(row) || playing(row) ||
+        side.prepared.isEmpty())
+        return;
+    // Only a preparation that opens media; positions alone go on with media
+    // that is gone by now.
+    const QString& first = side.prepared.first();
+    if (!first.startsWith(QLatin1String("open")) && !first.startsWith(QLatin1String("xopen")) &&
+        !first.startsWith(QLatin1String("livefeed")))
+        return;
+    if (!servers_.connected(side.secondary ? SecondarySlot : MainSlot))
+        return;
+    if (logLevel() > 0)
+        Log(QStringLiteral("Cue ") + QString::number(row + 1) +
+            QStringLiteral(" prepared again on the ") +
+            slotName(side.secondary ? SecondarySlot : MainSlot));
+    side.opened = false;
+    for (const QString& msg : side.prepared)
+        sendToSide(side, msg);
+    side.holding = true;
 }
 
 void VideoLink::logMessage(int slot, const QString& line) {
@@ -299,11 +343,61 @@ void VideoLink::HandleSlaveResponse(const QString& str) {
     handleSideMessage(second_, str);
 }
 
+void VideoLink::playSent(Side& side) {
+    if (side.saysShowing && servers_.connected(side.secondary ? SecondarySlot : MainSlot))
+        ++side.showingOwed;
+}
+
+void VideoLink::playerChanged(Side& side) {
+    side.saysShowing = false;
+    side.showingOwed = 0;
+    side.holding = false;
+    side.opened = false;
+    // Nothing plays on a player that went away or has just started: a GO on
+    // one of its cues plays it.
+    side.paused = false;
+    side.done = true;
+    const QLatin1String type = side.secondary ? QLatin1String("5") : QLatin1String("4");
+    for (int r = 0; r < table_.rowCount(); ++r)
+        if (typeOf(r) == type)
+            playing(r) = false;
+}
+
+namespace {
+// Messages about the media the player shows: positions and its ends.
+bool aboutTheMedia(PlayerMsg kind) {
+    switch (kind) {
+    case PlayerMsg::Position:
+    case PlayerMsg::DoneXF:
+    case PlayerMsg::DonePF:
+    case PlayerMsg::Done:
+    case PlayerMsg::Paused:
+    case PlayerMsg::PictXF:
+    case PlayerMsg::Pict:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 void VideoLink::handleSideMessage(Side& side, const QString& s) {
     const bool main = !side.secondary;
     const PlayerMessage m = classifyPlayerMessage(s);
     playback::EngineState& st = player_.state();
     const int sel = st.selectedRow;
+    if (m.kind == PlayerMsg::Showing) {
+        side.saysShowing = true;
+        side.showingOwed = std::max(0, side.showingOwed - 1);
+        return;
+    }
+    // Sent before the player took the last play message: about the media it
+    // showed before, not about the cue now playing.
+    if (side.showingOwed > 0 && aboutTheMedia(m.kind)) {
+        if (logLevel() > 1)
+            Log(QStringLiteral("Left alone, from before the new media: ") + s);
+        return;
+    }
     switch (m.kind) {
     case PlayerMsg::Position:
         if (!m.positionInRange) {
@@ -358,6 +452,9 @@ void VideoLink::handleSideMessage(Side& side, const QString& s) {
     case PlayerMsg::Done:
         sideDone(side, false);
         player_.AdvAtend(main);
+        // A cue that stays selected after its media ended is played again
+        // by the next GO: the player gets its media back.
+        reprepare(side);
         return;
     case PlayerMsg::Paused:
         player_.AdvAtend(true);
@@ -380,6 +477,7 @@ void VideoLink::handleSideMessage(Side& side, const QString& s) {
         return;
     case PlayerMsg::Debug: // logged on arrival
         return;
+    case PlayerMsg::Showing:
     case PlayerMsg::Other:
         return;
     }
@@ -472,8 +570,11 @@ bool VideoLink::GetVHandle() {
 
 void VideoLink::leaveShow() {
     watchdog_.stop();
-    main_.prepared.clear();
-    second_.prepared.clear();
+    for (Side* side : {&main_, &second_}) {
+        side->prepared.clear();
+        side->preparedRow = -1;
+        side->holding = false;
+    }
     if (servers_.connected(SecondarySlot))
         SendSlaveMsg(QStringLiteral("close"));
     if (servers_.connected(MainSlot))
@@ -509,7 +610,12 @@ void VideoLink::quickFade(int row) {
         return;
     }
     SendMsg(QStringLiteral("outfade1000"));
-    sideOf(row).paused = false;
+    Side& side = sideOf(row);
+    side.paused = false;
+    // The fade ends what the player shows: a GO on that cue, even before the
+    // player reports the end, plays it again.
+    if (table_.isRow(side.videoRow))
+        playing(side.videoRow) = false;
 }
 
 void VideoLink::fadeAll() {
@@ -519,11 +625,17 @@ void VideoLink::fadeAll() {
         SendHostMsg(QStringLiteral("outfade1000"));
     SendNetVideo(QStringLiteral("outfade1000"), 15);
     clearPaused();
+    for (Side* side : {&main_, &second_})
+        if (table_.isRow(side->videoRow))
+            playing(side->videoRow) = false;
 }
 
 void VideoLink::stopAll() {
-    main_.done = true;
-    second_.done = true;
+    // Stop All arms the selected cue again itself, after these.
+    for (Side* side : {&main_, &second_}) {
+        side->done = true;
+        side->holding = false;
+    }
     if (servers_.connected(SecondarySlot))
         SendSlaveMsg(QStringLiteral("stop"));
     if (servers_.connected(MainSlot))
@@ -555,6 +667,9 @@ void VideoLink::stop(int row) {
     view_.setLineColor(row, side.doneColor);
     side.done = true;
     playing(row) = false;
+    // "stop" clears the player, the armed cue's media with it.
+    side.holding = false;
+    reprepare(side);
 }
 
 } // namespace tessaly::video

@@ -70,8 +70,11 @@ public:
     void SendSlaveMsg(const QString& msg);
     void SendMsg(const QString& msg);
     void SendNetVideo(const QString& netcmd, int connection);
-    // "goto" to the main player (remote "move", position window).
+    // "goto" to the player of the current video cue (position window).
     void gotoPosition(int tenths);
+    // Remote "move+" and "move-": "goto" `tenths` from the position that
+    // player last reported, which is taken as its position from then on.
+    void moveBy(int tenths);
     // "restore" to the main and secondary players that are connected (the
     // screens were rearranged).
     void restoreWindows();
@@ -144,6 +147,15 @@ private:
         // "goto"): a player that comes later (started with the show, or
         // restarted) is given it.
         QStringList prepared;
+        int preparedRow = -1;
+        // The player holds that preparation: not yet played, and no "stop",
+        // "reset" or restart since it was sent.
+        bool holding = false;
+        // A player that says "showing" once it shows the media a play
+        // message started: until it has said so for every play message
+        // sent, its reports and end messages are of the media before.
+        bool saysShowing = false;
+        int showingOwed = 0;
     };
     Side& sideOf(int row);
     Side& sideOfType(const QString& type) { return type == QLatin1String("5") ? second_ : main_; }
@@ -164,7 +176,17 @@ private:
     void onConnected(int slot);
     // SendMsg for the preparation of a cue, remembered for a later player.
     void prepare(Side& side, const QString& msg);
+    // Sends the preparation again when the player lost it (a "stop", or its
+    // media played and ended) while its cue is still the armed one, so that
+    // the next GO shows it.
+    void reprepare(Side& side);
+    // Commands to the side's own player (not to the current cue's).
+    void sendToSide(Side& side, const QString& msg);
     void handleSideMessage(Side& side, const QString& s);
+    // A play message that starts media went to the side's player.
+    void playSent(Side& side);
+    // The player is new on its port, or gone: nothing it was told holds.
+    void playerChanged(Side& side);
     void positionReport(Side& side, int p);
     void LoadedVPlay(int mrow);
     void sideDone(Side& side, bool afterFade);

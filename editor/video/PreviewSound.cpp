@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "lumenview/MediaSlot.h"
+#include "mediaslot/MediaSlot.h"
 
 namespace tessaly::editor::video {
 
@@ -25,7 +25,7 @@ QString mpvAudioDevice(const QString& deviceName) {
     return {};
 }
 
-void routePreviewSound(lumenview::MediaSlot& media, const QString& audition) {
+void routePreviewSound(mediaslot::MediaSlot& media, const QString& audition) {
     if (audition.isEmpty())
         return;
     const QString mpv = mpvAudioDevice(audition);

@@ -4,7 +4,7 @@
 // silent otherwise: nothing of a preview goes to the show's outputs.
 #include <QString>
 
-namespace tessaly::lumenview {
+namespace tessaly::mediaslot {
 class MediaSlot;
 }
 
@@ -17,6 +17,6 @@ QString mpvAudioDevice(const QString& deviceName);
 
 // `audition`: the audition output's device name, empty for none (the
 // preview plays where libmpv plays by default, as before).
-void routePreviewSound(lumenview::MediaSlot& media, const QString& audition);
+void routePreviewSound(mediaslot::MediaSlot& media, const QString& audition);
 
 } // namespace tessaly::editor::video

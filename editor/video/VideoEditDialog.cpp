@@ -11,17 +11,15 @@
 #include <QVBoxLayout>
 
 #include "audio/sources/MediaDuration.h"
-#include "core/Wait.h"
 #include "editor/video/ShapePanel.h"
 #include "editor/video/VideoPreview.h"
-#include "lumenview/MediaSlot.h"
+#include "mediaslot/MediaSlot.h"
 
 namespace tessaly::editor::video {
 
 namespace {
 
 constexpr int kTickMs = 40;
-constexpr int kOpenWaitMs = 1000;
 
 QSlider* bar(QWidget* parent, const char* name, const QString& hint, const QString& thumb) {
     auto* s = new QSlider(Qt::Horizontal, parent);
@@ -75,7 +73,7 @@ void VideoEditDialog::build() {
     vidshow->setObjectName(QStringLiteral("vidshow"));
     vidshow->setFixedSize(panel * scale);
     vidshow->setStyleSheet(QStringLiteral("background: black;"));
-    media_ = new lumenview::MediaSlot(this);
+    media_ = new mediaslot::MediaSlot(this);
     if (VideoPreview::available()) {
         preview_ = new VideoPreview(*media_, vidshow);
         preview_->setGeometry(vidshow->rect());
@@ -192,14 +190,16 @@ void VideoEditDialog::showFor(const VideoEditFields& fields) {
         w->setVisible(timing);
     btnStop_->setText(QStringLiteral("&Pause"));
     btnStop_->setEnabled(fields.isVideo);
-    btnMark_->setEnabled(fields.isVideo && timing);
+    btnMark_->setEnabled(fields.isVideo);
     loopcheck_->setEnabled(fields.isVideo);
     loopcheck_->setChecked(timing && fields.loop);
     long long duration = fields.duration;
+    // Opened paused: the preview shows it at the start mark once the dialog
+    // is up (in shape mode under the corner dots, with Step for a video).
+    if (!fields.mediaPath.isEmpty())
+        media_->open(fields.mediaPath);
     if (timing) {
-        lumenview::MediaSlot& media = *media_;
-        media.open(fields.mediaPath);
-        WaitUntil([&] { return media.isLoaded() || !media.hasMedia(); }, kOpenWaitMs);
+        // The length comes from the file itself.
         if (duration <= 0) {
             const double seconds =
                 audio::mediaDurationSeconds(QFile::encodeName(fields.mediaPath).toStdString());
@@ -222,6 +222,15 @@ void VideoEditDialog::showFor(const VideoEditFields& fields) {
     } else {
         viddur_->setText(QStringLiteral("0"));
         vidstart_->setText(QStringLiteral(" 0"));
+        // The marks hold the cue's own start and stop, which Close writes
+        // back after the file name as they are.
+        const int start = std::max(0, toInt(fields.startText));
+        const int stop = std::max(0, toInt(fields.stopText));
+        for (QSlider* s : {startTrackBar_, endTrackBar_})
+            s->setRange(0, std::max(start, stop));
+        startTrackBar_->setValue(start);
+        endTrackBar_->setValue(stop);
+        goPosition(start);
     }
     outcome_.duration = duration;
     dots_->setShape(fields.shape);
@@ -245,7 +254,7 @@ void VideoEditDialog::tick() {
         positionTimer_.stop();
         return;
     }
-    lumenview::MediaSlot& media = *media_;
+    mediaslot::MediaSlot& media = *media_;
     const int tenths = int(std::floor(media.position() * 10.0 + 1e-6));
     vidposition_->setValue(tenths);
     vidnow_->setText(QString::number(tenths));
@@ -279,6 +288,9 @@ void VideoEditDialog::pauseClicked() {
         media_->pause();
         btnStop_->setText(QStringLiteral("&Resume"));
         setPlaying(false);
+        // Where it stopped, which the last look while playing may not have seen.
+        if (mode_ == VideoEditMode::Timing)
+            showPositionSoon();
     } else {
         if (mode_ == VideoEditMode::Timing)
             media_->play();
@@ -291,7 +303,11 @@ void VideoEditDialog::pauseClicked() {
 
 void VideoEditDialog::stepClicked() {
     media_->stepFrame();
-    // The bar follows the step.
+    showPositionSoon();
+}
+
+void VideoEditDialog::showPositionSoon() {
+    // Once the player has landed on its frame, the bar and the caption show it.
     QTimer::singleShot(2 * kTickMs, this, [this] {
         const int tenths = int(std::floor(media_->position() * 10.0 + 1e-6));
         vidposition_->setValue(tenths);

@@ -16,7 +16,7 @@ class QLabel;
 class QPushButton;
 class QSlider;
 
-namespace tessaly::lumenview {
+namespace tessaly::mediaslot {
 class MediaSlot;
 }
 
@@ -62,7 +62,7 @@ public:
 
     ShapePanel* shapePanel() const { return dots_; }
     // The preview's player (its sound output is the caller's choice).
-    lumenview::MediaSlot* media() const { return media_; }
+    mediaslot::MediaSlot* media() const { return media_; }
 
 private:
     void build();
@@ -72,13 +72,14 @@ private:
     void testClicked();
     void pauseClicked();
     void stepClicked();
+    void showPositionSoon();
     void closeClicked();
     void setPlaying(bool playing);
 
     VideoEditMode mode_;
     VideoEditFields fields_;
     VideoEditOutcome outcome_;
-    lumenview::MediaSlot* media_ = nullptr;
+    mediaslot::MediaSlot* media_ = nullptr;
     VideoPreview* preview_ = nullptr; // none without OpenGL
     ShapePanel* dots_ = nullptr;
     QSlider* vidposition_ = nullptr;

@@ -4,7 +4,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 
-#include "lumenview/MediaSlot.h"
+#include "mediaslot/MediaSlot.h"
 
 namespace tessaly::editor::video {
 
@@ -16,9 +16,11 @@ bool VideoPreview::available() {
     return withOpenGL;
 }
 
-VideoPreview::VideoPreview(lumenview::MediaSlot& media, QWidget* parent)
+VideoPreview::VideoPreview(mediaslot::MediaSlot& media, QWidget* parent)
     : QOpenGLWidget(parent), media_(&media) {
-    connect(media_, &lumenview::MediaSlot::frameReady, this, qOverload<>(&QWidget::update));
+    // The dialog opens its file before it shows this widget.
+    media_->awaitRendering();
+    connect(media_, &mediaslot::MediaSlot::frameReady, this, qOverload<>(&QWidget::update));
 }
 
 VideoPreview::~VideoPreview() {

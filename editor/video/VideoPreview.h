@@ -4,7 +4,7 @@
 // what the player will show.
 #include <QOpenGLWidget>
 
-namespace tessaly::lumenview {
+namespace tessaly::mediaslot {
 class MediaSlot;
 }
 
@@ -13,7 +13,7 @@ namespace tessaly::editor::video {
 class VideoPreview : public QOpenGLWidget {
     Q_OBJECT
 public:
-    VideoPreview(lumenview::MediaSlot& media, QWidget* parent = nullptr);
+    VideoPreview(mediaslot::MediaSlot& media, QWidget* parent = nullptr);
     ~VideoPreview() override;
 
     // False where there is no OpenGL (the offscreen platform): the dialog
@@ -26,7 +26,7 @@ protected:
 
 private:
     void releaseGL();
-    lumenview::MediaSlot* media_;
+    mediaslot::MediaSlot* media_;
 };
 
 } // namespace tessaly::editor::video

@@ -16,6 +16,7 @@
 #include "show/CueRecord.h"
 #include "support/CueFixtures.h"
 #include "support/ScriptedVideoPlayer.h"
+#include "support/VideoCueRecord.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -31,39 +32,9 @@ QByteArray wire(QByteArray s) {
     return s;
 }
 
-// A video cue as the editor writes it: full brightness, level 80, the whole
-// screen, normal speed, then the fields given.
 RawRecord videoCue(const QString& description, const QString& fileField, const char* type,
-                   std::map<Field, QString> fields = {}) {
-    show::CueRecord r;
-    const QByteArray plain = RawRecord::sound("", "").b;
-    std::copy(plain.begin(), plain.end(), r.bytes().begin());
-    std::map<Field, QString> all = {
-        {Field::Description, description},
-        {Field::FileName, fileField},
-        {Field::CueType, QString::fromLatin1(type)},
-        {Field::CueAction, "0"},
-        {Field::EndLeftLevel, "100"},
-        {Field::EndRightLevel, "80"},
-        {Field::MixTime, "20"},
-        {Field::VideoTop, "0"},
-        {Field::VideoLeft, "0"},
-        {Field::VideoBottom, "100"},
-        {Field::VideoRight, "100"},
-        {Field::Speed, "0"},
-        {Field::NetVideoPorts, "1"},
-    };
-    for (const auto& [f, v] : fields)
-        all[f] = v;
-    for (const auto& [f, v] : all) {
-        if (show::fieldDef(f).type == show::FieldType::Text)
-            r.setText(f, v);
-        else
-            r.setInteger(f, v.toInt());
-    }
-    RawRecord out;
-    out.b = QByteArray(reinterpret_cast<const char*>(r.bytes().data()), show::kRecordSize);
-    return out;
+                   const std::map<Field, QString>& fields = {}) {
+    return videoCueRecord(description, fileField, type, fields);
 }
 
 class VideoShow : public ::testing::Test {
@@ -79,11 +50,15 @@ protected:
         ini = dir.filePath("tessaly.ini");
         ASSERT_TRUE(writeFile(
             cue,
-            joinRecords({videoCue("Q1-Clip", "clip.mp4;0,300", "4"),
-                         videoCue("Q2-Still", "still.png;0", "5"),
-                         videoCue("Q3-Net", "Été clip.mp4;0", "8", {{Field::NetVideoPorts, "5"}}),
-                         videoCue("Q4-Fade", "0", "4",
-                                  {{Field::CueAction, "3"}, {Field::MixTime, "10"}})})));
+            joinRecords(
+                {videoCue("Q1-Clip", "clip.mp4;0,300", "4"),
+                 videoCue("Q2-Still", "still.png;0", "5"),
+                 videoCue("Q3-Net", "Été clip.mp4;0", "8", {{Field::NetVideoPorts, "5"}}),
+                 videoCue("Q4-Fade", "0", "4", {{Field::CueAction, "3"}, {Field::MixTime, "10"}}),
+                 videoCue("Q5-Missing", "missing.mp4;0,300", "4"),
+                 videoCue("Q6-Bad times", "clip.mp4;0,300,x", "4"),
+                 videoCue("Q7-Net by path", dir.filePath("clip.mp4") + ";0", "8"),
+                 videoCue("Q8-Net live", "live;", "8")})));
         listenPort = freeUdpPort();
         ASSERT_TRUE(client.bind(QHostAddress::LocalHost, 0));
         IniFile settings(ini);
@@ -165,7 +140,8 @@ TEST_F(VideoShow, EveryPlayerGetsItsCommandsByteForByte) {
     main.clear();
 
     // The main video: opened and positioned when selected, the play message
-    // on GO, paused at 29.9 s and then stopped (its only stop point).
+    // on GO, paused at 29.9 s and then stopped (its only stop point); the
+    // cue stays selected, so the player gets its media back for the next GO.
     remote("play 1");
     ASSERT_TRUE(main.waitForCommand("infade"));
     EXPECT_EQ(main.received(), "open" + path("clip.mp4") + RS +
@@ -174,8 +150,9 @@ TEST_F(VideoShow, EveryPlayerGetsItsCommandsByteForByte) {
     main.clear();
     main.say("150");
     main.say("299");
-    ASSERT_TRUE(main.waitForCommand("stop"));
-    EXPECT_EQ(main.received(), wire("pause/stop/"));
+    ASSERT_TRUE(main.waitForCommand("goto"));
+    EXPECT_EQ(main.received(), wire("pause/stop/open") + path("clip.mp4") + wire("/goto0/"));
+    main.clear();
 
     // The picture goes to the secondary player alone.
     remote("play 2");
@@ -197,6 +174,68 @@ TEST_F(VideoShow, EveryPlayerGetsItsCommandsByteForByte) {
     EXPECT_EQ(std::count_if(second.commands().begin(), second.commands().end(),
                             [](const QByteArray& c) { return c.startsWith("open"); }),
               1);
+}
+
+// A remote "play n" or "next" on a cue its arming found unplayable is
+// refused as the Play key refuses it: nothing goes to the player, which goes
+// on showing what it shows.
+TEST_F(VideoShow, RemotePlayRefusesACueThatCannotBePlayed) {
+    ScriptedVideoPlayer main;
+    ASSERT_TRUE(join(main, "main video player", wire("open/")));
+    ASSERT_TRUE(main.waitForCommand("goto"));
+    main.clear();
+    remote("play 5"); // the file is missing
+    ASSERT_TRUE(WaitUntil([&] { return log().contains("Process: play 5"); }, 5000));
+    remote("next"); // cue 6: a stop point that is no number
+    ASSERT_TRUE(WaitUntil([&] { return log().contains("Parsing Cue 6"); }, 5000));
+    remote("play");
+    remote("ping");
+    ASSERT_TRUE(WaitUntil([&] { return log().contains("Process: ping"); }, 5000));
+    EXPECT_FALSE(main.hasCommand("play")) << main.received().toStdString();
+    EXPECT_FALSE(log().contains("Playing 5")) << log().toStdString();
+    EXPECT_FALSE(log().contains("Playing 6")) << log().toStdString();
+    const QString boxes = program->stderrText();
+    EXPECT_TRUE(boxes.contains("The Video file cannot be found!")) << boxes.toStdString();
+    EXPECT_TRUE(boxes.contains("There is a missing time value.")) << boxes.toStdString();
+}
+
+// "move+" and "move-" move the video 10 s from where its player last said it
+// was, never before its start.
+TEST_F(VideoShow, MoveGoesTenSecondsFromTheLastReportedPosition) {
+    ScriptedVideoPlayer main;
+    ASSERT_TRUE(join(main, "main video player", wire("open/")));
+    remote("play 1");
+    ASSERT_TRUE(main.waitForCommand("infade"));
+    main.say("250");
+    ASSERT_TRUE(WaitUntil([&] { return log().contains("MHandling: 250"); }, 5000));
+    main.clear();
+    remote("move+");
+    ASSERT_TRUE(main.waitForCommand("goto"));
+    remote("move-");
+    remote("move-");
+    ASSERT_TRUE(WaitUntil([&] { return main.commands().size() >= 3; }, 5000));
+    main.say("40");
+    ASSERT_TRUE(WaitUntil([&] { return log().contains("MHandling: 40"); }, 5000));
+    remote("move-");
+    ASSERT_TRUE(WaitUntil([&] { return main.commands().size() >= 4; }, 5000));
+    EXPECT_EQ(main.commands(), (QList<QByteArray>{"goto350", "goto250", "goto150", "goto0"}));
+}
+
+// A network cue's absolute path (as the file browser stores it) is sent as
+// it is, and "live" shows the live input on the network player.
+TEST_F(VideoShow, NetworkCuesKeepAbsolutePathsAndLiveFeeds) {
+    ScriptedVideoPlayer main, net1;
+    ASSERT_TRUE(join(main, "main video player", wire("open/")));
+    ASSERT_TRUE(join(net1, "network video player 1", wire("open/")));
+    remote("play 7");
+    ASSERT_TRUE(net1.waitForCommand("play"));
+    EXPECT_EQ(net1.commands().value(0), "open" + path("clip.mp4"));
+    net1.clear();
+    remote("play 8");
+    ASSERT_TRUE(net1.waitForCommand("play"));
+    EXPECT_EQ(net1.commands().value(0), "livefeed") << net1.received().toStdString();
+    EXPECT_FALSE(net1.hasCommand("open"));
+    EXPECT_FALSE(main.hasCommand("livefeed"));
 }
 
 TEST_F(VideoShow, APlayerThatGoesAwayAndComesBackCarriesOnTheShow) {

@@ -133,4 +133,30 @@ TEST_F(VideoEditTiming, EscapeWritesNothingCloseWithoutChangesKeepsTheFileField)
     EXPECT_EQ(out.start, 12);
 }
 
+// Set Shape: Step is there for a video, and Close keeps the cue's own start
+// and stop after the file name.
+TEST_F(VideoEditTiming, SetShapeKeepsTheTimesAndCanStep) {
+    VideoEditDialog dialog(VideoEditMode::Shape);
+    QStringList sent;
+    dialog.sendToPlayer = [&](const QString& command) { sent << command; };
+    bool stepEnabled = false;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
+        if (!dialog.isVisible())
+            return;
+        poll.stop();
+        stepEnabled = child<QPushButton>(dialog, "btnMark")->isEnabled();
+        child<QCheckBox>(dialog, "loopcheck")->click(); // a change
+        child<QPushButton>(dialog, "btnClose")->click();
+    });
+    poll.start();
+    const VideoEditOutcome out = dialog.runFor(fields);
+    EXPECT_TRUE(stepEnabled);
+    ASSERT_TRUE(out.closed);
+    EXPECT_TRUE(out.changed);
+    EXPECT_EQ(out.fileField, movie + QStringLiteral(";12,0"));
+    EXPECT_EQ(sent, QStringList{QStringLiteral("stop")});
+}
+
 } // namespace

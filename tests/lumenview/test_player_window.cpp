@@ -1,5 +1,6 @@
 // The real lumenview program on a virtual X display, driven by a scripted
 // tessaly over TCP: what it answers and what its window shows.
+#include <cmath>
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -233,6 +234,50 @@ TEST_F(LumenviewSecondary, TitledSecondaryVideo) {
     QString found;
     EXPECT_EQ(display_.xdotool({"search", "--name", "^Secondary Video$"}, &found), 0);
     EXPECT_FALSE(found.trimmed().isEmpty());
+}
+
+// The movie's sound goes out through the player; a mono track is heard on
+// both sides, not on the left alone.
+class LumenviewSound : public PlayerFixture {
+protected:
+    QStringList extraArgs() const override {
+        return {QStringLiteral("--sound"), QStringLiteral("wav:") + file("sound.wav")};
+    }
+};
+
+TEST_F(LumenviewSound, AMonoTrackIsHeardOnBothSides) {
+    ASSERT_TRUE(makeMedia(file("mono.mp4"), {"-f", "lavfi", "-i", "color=c=red:s=320x240:d=2", "-f",
+                                             "lavfi", "-i", "sine=frequency=440:duration=2", "-ac",
+                                             "1", "-pix_fmt", "yuv420p", "-shortest"}));
+    ASSERT_TRUE(open("mono.mp4"));
+    const size_t from = player_.messages().size();
+    player_.send({"volume100", "size0|0|100|100", "play", "infade0"});
+    ASSERT_GE(player_.waitFor("done", 15000, from), 0);
+    // The slot that played wrote its WAV file: 16-bit samples after a
+    // 44-byte header whose lengths are not final while the player runs.
+    QByteArray wav;
+    for (const char* name : {"sound.wav", "sound-2.wav"}) {
+        QFile f(file(QString::fromLatin1(name)));
+        if (f.open(QIODevice::ReadOnly) && f.size() > wav.size())
+            wav = f.readAll();
+    }
+    ASSERT_GT(wav.size(), 44);
+    EXPECT_EQ(wav[22], 2) << "channels";
+    const QByteArray raw = wav.mid(44);
+    const auto* samples = reinterpret_cast<const qint16*>(raw.constData());
+    const qsizetype frames = raw.size() / 4;
+    ASSERT_GT(frames, 48000) << "less than a second of sound";
+    double left = 0, right = 0;
+    for (qsizetype i = frames / 4; i < frames * 3 / 4; ++i) {
+        left += double(samples[2 * i]) * samples[2 * i];
+        right += double(samples[2 * i + 1]) * samples[2 * i + 1];
+    }
+    const double n = double(frames / 2);
+    left = std::sqrt(left / n);
+    right = std::sqrt(right / n);
+    EXPECT_GT(left, 300) << "left " << left;
+    EXPECT_GT(right, 300) << "right " << right;
+    EXPECT_NEAR(left, right, left * 0.05);
 }
 
 } // namespace

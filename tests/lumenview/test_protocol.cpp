@@ -159,8 +159,15 @@ TEST(LumenviewCommandLine, PortsHostsAndScreens) {
     EXPECT_EQ(net.screen, 2);
     EXPECT_FALSE(net.crMessages);
     EXPECT_TRUE(parse({"--port", "5902", "--cr"}).crMessages);
+    using Out = tessaly::mediaslot::SlotSound::Out;
+    EXPECT_EQ(main.sound.out, Out::Device);
+    EXPECT_EQ(parse({"--sound", "none"}).sound.out, Out::None);
+    const PlayerCommandLine wav = parse({"--sound", "wav:/tmp/a b.wav"});
+    EXPECT_EQ(wav.sound.out, Out::File);
+    EXPECT_EQ(wav.sound.file, QStringLiteral("/tmp/a b.wav"));
     for (const QStringList& bad :
          {QStringList{"--port"}, QStringList{"--port", "0"}, QStringList{"--port", "x"},
-          QStringList{"--screen", "0"}, QStringList{"--host", ""}, QStringList{"--fullscreen"}})
+          QStringList{"--screen", "0"}, QStringList{"--host", ""}, QStringList{"--fullscreen"},
+          QStringList{"--sound", "loud"}, QStringList{"--sound", "wav:"}})
         EXPECT_FALSE(parse(bad).error.isEmpty()) << bad.join(' ').toStdString();
 }

@@ -29,6 +29,24 @@ TEST_F(LatePlayer, GetsTheMediaOfTheCueArmedBeforeItCame) {
     EXPECT_FALSE(main.hasCommand("open"));
 }
 
+// GO while the player is away plays into nothing; once a player is back, a
+// GO on that cue plays it.
+TEST_F(LatePlayer, ACueGoneWhileNoPlayerWasThereIsPlayedByTheNextGo) {
+    build({{"4", "clip.mp4;0,50"}});
+    ScriptedVideoPlayer first;
+    connect(first, MainSlot);
+    arm(0);
+    ASSERT_TRUE(first.waitForCommand("goto"));
+    first.disconnect();
+    ASSERT_TRUE(WaitUntil([&] { return !servers.connected(MainSlot); }, 3000));
+    go();
+    ScriptedVideoPlayer restarted;
+    connect(restarted, MainSlot);
+    ASSERT_TRUE(restarted.waitForCommand("goto"));
+    go();
+    ASSERT_TRUE(restarted.waitForCommand("play")) << restarted.received().toStdString();
+}
+
 TEST_F(LatePlayer, ARestartedPlayerGetsTheArmedCueASecondConnectionNothing) {
     build({{"4", "clip.mp4;0,50"}});
     ScriptedVideoPlayer main;

@@ -1,5 +1,6 @@
 // Video and picture cues against scripted players on real sockets.
 #include <QElapsedTimer>
+#include <QThread>
 
 #include "audio/io/WavFile.h"
 #include "show/CueTypes.h"
@@ -34,6 +35,51 @@ TEST_F(VideoLinkTest, StopPointPausesAt299ThenStops) {
     EXPECT_FALSE(link->pausedAtStopPoint(0));
 }
 
+TEST_F(VideoLinkTest, ReportsOfTheMediaBeforeAPlayAreLeftAlone) {
+    build({{"4", "clip.mp4;0,300"}, {"4", "other.mp4;0,30"}});
+    ScriptedVideoPlayer main;
+    connect(main, MainSlot);
+    arm(0);
+    go();
+    ASSERT_TRUE(main.waitForCommand("infade"));
+    main.say("showing"); // this player marks where the new media's reports begin
+    main.say("150");
+    ASSERT_TRUE(WaitUntil([&] { return link->lastPosition(true) == 150; }, 3000));
+    arm(1);
+    main.clear();
+    go();
+    ASSERT_TRUE(main.waitForCommand("infade"));
+    // The long movie's 40 s, sent before the player took the play message,
+    // and its end: neither belongs to the clip.
+    main.say("400");
+    main.say("done");
+    main.say("showing");
+    main.say("5");
+    ASSERT_TRUE(WaitUntil([&] { return link->lastPosition(true) == 5; }, 3000));
+    EXPECT_FALSE(main.hasCommand("pause"));
+    EXPECT_NE(view.colors[1], kMainDoneColor);
+    main.say("29");
+    ASSERT_TRUE(main.waitForCommand("stop"));
+}
+
+TEST_F(VideoLinkTest, APlayerThatNeverSaysShowingHasEveryReportTaken) {
+    build({{"4", "clip.mp4;0,300"}, {"4", "other.mp4;0,30"}});
+    ScriptedVideoPlayer main;
+    connect(main, MainSlot);
+    arm(0);
+    go();
+    main.say("150");
+    arm(1);
+    ASSERT_TRUE(main.waitForCommand("goto"));
+    main.clear();
+    go();
+    ASSERT_TRUE(main.waitForCommand("infade"));
+    main.clear();
+    main.say("29");
+    ASSERT_TRUE(main.waitForCommand("stop"));
+    EXPECT_EQ(main.commands().mid(0, 2), (QList<QByteArray>{"pause", "stop"}));
+}
+
 TEST_F(VideoLinkTest, SecondStopPointWaitsForResume) {
     build({{"4", "clip.mp4;50,300,600"}, {"4", "300", "2"}});
     ScriptedVideoPlayer main;
@@ -60,6 +106,25 @@ TEST_F(VideoLinkTest, SecondStopPointWaitsForResume) {
     main.say("600");
     ASSERT_TRUE(main.waitForCommand("stop"));
     EXPECT_EQ(main.commands(), (QList<QByteArray>{"pause", "stop"}));
+}
+
+TEST_F(VideoLinkTest, ALoopingCueLoopsPastItsStopPoint) {
+    build({{"4", "clip.mp4;0,300", "0", {{Col::LoopMode, "1"}}}});
+    ScriptedVideoPlayer main;
+    connect(main, MainSlot);
+    arm(0);
+    main.clear();
+    go();
+    ASSERT_TRUE(main.waitForCommand("infade"));
+    EXPECT_TRUE(main.hasCommand("loop300"));
+    main.clear();
+    for (const char* p : {"298", "299", "300", "3", "299"})
+        main.say(p);
+    main.say("OK");
+    ASSERT_TRUE(WaitUntil([&] { return link->okFlag() && link->lastPosition(true) == 299; }, 3000));
+    EXPECT_TRUE(main.commands().isEmpty()) << main.received().toStdString();
+    link->stopAll();
+    ASSERT_TRUE(main.waitForCommand("stop"));
 }
 
 TEST_F(VideoLinkTest, LiveFeedOpensNothing) {
@@ -108,6 +173,9 @@ TEST_F(VideoLinkTest, MessagesSharingOneReadAndTheOrderOfTests) {
     arm(0);
     go();
     ASSERT_TRUE(main.waitForCommand("infade"));
+    // The secondary's cue is armed: the main player's media is not asked for again.
+    arm(1);
+    ASSERT_TRUE(second.waitForCommand("open"));
 
     // "done" and "OK" in one read are two messages.
     main.send(QByteArray("done") + RS + "OK" + RS);
@@ -181,6 +249,25 @@ TEST_F(VideoLinkTest, PictureCrossFadeMessage) {
     go();
     ASSERT_TRUE(main.waitForCommand("xplay"));
     EXPECT_EQ(main.received(), wire("xfade2000/bright100/mask0|0|100|100/xplay/"));
+}
+
+TEST_F(VideoLinkTest, MaskAsTheCueFileStoresItCropsInsteadOfSizing) {
+    // The cue file's reader keeps true as "-1".
+    const std::pair<const char*, const char*> cases[] = {
+        {"-1", "mask"}, {"1", "mask"}, {"True", "mask"}, {"0", "size"}, {"", "size"}};
+    for (const auto& [cell, verb] : cases) {
+        build({{"4", "pic.jpg;0", "0", {{Col::Mask, cell}}}});
+        ScriptedVideoPlayer main;
+        connect(main, MainSlot);
+        arm(0);
+        go();
+        ASSERT_TRUE(main.waitForCommand("play")) << cell;
+        EXPECT_TRUE(main.hasCommand(QByteArray(verb) + "0|0|100|100")) << cell;
+        main.disconnect();
+        link->detach();
+        link.reset();
+        servers.closeAll();
+    }
 }
 
 TEST_F(VideoLinkTest, WatchdogResetsASilentPlayer) {
@@ -373,6 +460,68 @@ TEST_F(VideoLinkTest, ACueWithoutStopPointsRunsToTheEndOfItsMedia) {
     arm(0);
     go();
     EXPECT_NEAR(link->lengthSeconds(0), 2.0, 0.05);
+}
+
+// "Adv at End": the end of cue 1 arms cue 2 from inside the handling of
+// "done"; the acknowledgement of cue 2's open, which comes meanwhile on the
+// same connection, ends that wait at once and cue 2 plays.
+TEST_F(VideoLinkTest, TheNextCuesOpenAcknowledgementIsReadWhileDoneIsHandled) {
+    VideoTimes times = quick();
+    times.openWaitMs = 60000;
+    build({{"4", "clip.mp4;0", "0", {{Col::Advance, "1"}}},
+           {"4", "other.mp4;0,30", "0", {{Col::AutoPlay, "1"}}}},
+          times);
+    ScriptedVideoPlayer main;
+    connect(main, MainSlot);
+    arm(0);
+    go();
+    ASSERT_TRUE(main.waitForCommand("infade"));
+    main.clear();
+    main.say("done");
+    ASSERT_TRUE(main.waitForCommand("infade", 10000)) << main.received().toStdString();
+    EXPECT_TRUE(main.received().startsWith("open" + path("other.mp4").toUtf8()));
+}
+
+// A burst of reports is read to its end: the last position counts, and what
+// follows it is handled.
+TEST_F(VideoLinkTest, ABurstOfReportsIsReadToTheEnd) {
+    build({{"4", "clip.mp4;0"}});
+    ScriptedVideoPlayer main;
+    connect(main, MainSlot);
+    arm(0);
+    go();
+    ASSERT_TRUE(main.waitForCommand("infade"));
+    QByteArray burst;
+    for (int i = 1; i <= 100000; ++i)
+        burst += QByteArray::number(i % 3000) + RS;
+    main.send(burst + QByteArray("done") + RS);
+    ASSERT_TRUE(WaitUntil([&] { return view.colors[0] == kMainDoneColor; }, 10000));
+    EXPECT_EQ(link->lastPosition(true), 100000 % 3000);
+}
+
+// A player that sends without end holds a bounded queue in the program:
+// what cannot be handled in time is dropped, and the player is still heard.
+TEST_F(VideoLinkTest, AFloodingPlayerIsHeldToABoundedQueue) {
+    build({{"4", "clip.mp4;0"}});
+    ScriptedVideoPlayer main;
+    connect(main, MainSlot);
+    int handled = 0, mostQueued = 0;
+    QObject::connect(&servers, &PlayerServers::messageReceived, [&](int, const QString&) {
+        mostQueued = std::max(mostQueued, servers.queuedMessages(MainSlot));
+        // A slow handler: the flood piles up in the meantime.
+        if (++handled % 20000 == 1)
+            QThread::msleep(200);
+    });
+    for (int round = 0; round < 5; ++round) {
+        QByteArray flood;
+        for (int i = 0; i < 60000; ++i)
+            flood += "noise " + QByteArray::number(round * 60000 + i) + RS;
+        main.send(flood);
+    }
+    main.say("77");
+    ASSERT_TRUE(WaitUntil([&] { return link->lastPosition(true) == 77; }, 20000));
+    EXPECT_LE(mostQueued, PlayerServers::kMaxQueued);
+    EXPECT_GT(mostQueued, 0);
 }
 
 TEST_F(VideoLinkTest, RestoreGoesToTheConnectedMainAndSecondaryPlayers) {

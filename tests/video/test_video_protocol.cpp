@@ -95,6 +95,8 @@ TEST(VideoMessages, MainAndSecondaryTestsInOrder) {
         {"pict", PlayerMsg::Pict},
         {"opened", PlayerMsg::Open},
         {"debug x", PlayerMsg::Debug},
+        {"showing", PlayerMsg::Showing},
+        {"showing1", PlayerMsg::Other},
         {"", PlayerMsg::Other},
         {"Done", PlayerMsg::Other},
         {"12a", PlayerMsg::Other},
@@ -130,7 +132,7 @@ TEST(VideoMessages, NetworkPlayersHaveTheirOwnOrder) {
         {"pictXF", PlayerMsg::PictXF}, {"pict", PlayerMsg::Pict},     {"doneXF", PlayerMsg::DoneXF},
         {"donePF", PlayerMsg::DonePF}, {"done", PlayerMsg::Done},     {"debug", PlayerMsg::Debug},
         {"123", PlayerMsg::Other},     {"ping", PlayerMsg::Other},    {"paused", PlayerMsg::Other},
-        {"", PlayerMsg::Other},
+        {"showing", PlayerMsg::Other}, {"", PlayerMsg::Other},
     };
     for (const Case& c : cases)
         EXPECT_EQ(classifyNetworkMessage(QString::fromLatin1(c.text)).kind, c.kind) << c.text;

@@ -1,22 +1,25 @@
 #pragma once
-// One media player of the video window: a libmpv instance that decodes a
-// video, picture or live feed and draws its frames through the render API
-// into a framebuffer of the window's OpenGL context. The window composites
-// two of these for cross-fades.
+// One media player: a libmpv instance that decodes a video, picture or live
+// feed and draws its frames through the render API into a framebuffer of the
+// caller's OpenGL context. The video player's window composites two of these
+// for cross-fades; the cue editor's preview draws one into a small widget.
 #include <initializer_list>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+
+#include "mediaslot/SlotSound.h"
 
 struct mpv_handle;
 struct mpv_render_context;
 class QOpenGLContext;
 
-namespace tessaly::lumenview {
+namespace tessaly::mediaslot {
 
 class MediaSlot : public QObject {
     Q_OBJECT
 public:
-    explicit MediaSlot(QObject* parent = nullptr);
+    explicit MediaSlot(QObject* parent = nullptr, const SlotSound& sound = {});
     ~MediaSlot() override;
     MediaSlot(const MediaSlot&) = delete;
     MediaSlot& operator=(const MediaSlot&) = delete;
@@ -24,6 +27,12 @@ public:
     // False (with the reason) when libmpv could not be started.
     bool isValid() const { return mpv_ != nullptr; }
     QString startError() const { return startError_; }
+
+    // The slot will be drawn on a surface that does not exist yet (a
+    // preview inside a dialog not yet shown): media opened before its
+    // rendering is set up are loaded once it is, since libmpv gives no
+    // pictures to a surface that came after the file.
+    void awaitRendering() { awaitingRendering_ = true; }
 
     // Opens paused; loaded() or failed() follows. A file that is not there
     // fails at once (without asking libmpv).
@@ -58,8 +67,24 @@ public:
     void initializeRendering(QOpenGLContext* context);
     void releaseRendering();
     // flipY: the framebuffer counts rows from the bottom (a window's own).
-    void render(unsigned framebuffer, int width, int height, bool flipY = false);
+    // onlyNew: draw only when libmpv has a new frame (the framebuffer keeps
+    // the last one); returns whether it drew. Never waits for a frame's time.
+    bool render(unsigned framebuffer, int width, int height, bool flipY = false,
+                bool onlyNew = false);
+    // The frame drawn last is on the screen now (libmpv's timing uses it).
+    void frameSwapped();
     bool hasRenderedFrame() const { return framesRendered_ > 0; }
+
+    // How the media played since it was opened: the new frames drawn while
+    // it played, over how long, and the frames libmpv dropped to keep time
+    // (at the output, and in the decoder).
+    struct PlayStats {
+        quint64 framesShown = 0;
+        double seconds = 0; // from the first frame shown to the last
+        qint64 droppedByOutput = 0;
+        qint64 droppedByDecoder = 0;
+    };
+    PlayStats playStats() const;
 
     static bool isPictureFile(const QString& path);
 
@@ -76,6 +101,7 @@ private:
     void setDouble(const char* name, double value);
     void setString(const char* name, const char* value);
     void fail(const QString& error);
+    void load(const QByteArray& target);
 
     mpv_handle* mpv_ = nullptr;
     mpv_render_context* render_ = nullptr;
@@ -92,7 +118,12 @@ private:
     // before it: the target is reported until the seek has landed.
     enum class Seek { None, Asked, Started } seek_ = Seek::None;
     quint64 framesRendered_ = 0;
+    quint64 framesWhilePlaying_ = 0;
+    QElapsedTimer playClock_; // from the first frame drawn while playing
+    qint64 lastFrameMs_ = 0;
     bool initialized_ = false;
+    bool awaitingRendering_ = false;
+    QByteArray pendingLoad_; // what loadfile gets once rendering is set up
 };
 
-} // namespace tessaly::lumenview
+} // namespace tessaly::mediaslot

@@ -1,4 +1,4 @@
-#include "lumenview/MediaSlot.h"
+#include "mediaslot/MediaSlot.h"
 
 #include <clocale>
 #include <cmath>
@@ -6,12 +6,13 @@
 #include <mpv/render_gl.h>
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QOpenGLContext>
 #include <utility>
 
-namespace tessaly::lumenview {
+namespace tessaly::mediaslot {
 
 namespace {
 
@@ -26,7 +27,7 @@ bool isAddress(const QString& path) {
 
 } // namespace
 
-MediaSlot::MediaSlot(QObject* parent) : QObject(parent) {
+MediaSlot::MediaSlot(QObject* parent, const SlotSound& sound) : QObject(parent) {
     // libmpv reads numbers with the C locale and refuses to start otherwise.
     std::setlocale(LC_NUMERIC, "C");
     mpv_ = mpv_create();
@@ -47,6 +48,35 @@ MediaSlot::MediaSlot(QObject* parent) : QObject(parent) {
     setString("ytdl", "no"); // web addresses are opened as they are, no helper scripts run
     setString("load-scripts", "no");
     setString("hr-seek", "yes"); // positions are exact to the frame
+    // Keeping time before looks: frames that come late are dropped at the
+    // output (the picture stays in step with the clock and the sound), and
+    // each frame takes the few drawing passes that a computer without a
+    // graphics card (software OpenGL) manages 25 or more times a second.
+    setString("framedrop", "vo");
+    setString("fbo-format", "rgba8");
+    setString("scale", "bilinear");
+    setString("cscale", "bilinear");
+    setString("dscale", "bilinear");
+    setString("dither-depth", "no");
+    setString("correct-downscaling", "no");
+    setString("linear-downscaling", "no");
+    setString("sigmoid-upscaling", "no");
+    setString("deband", "no");
+    setString("hdr-compute-peak", "no");
+    if (sound.out == SlotSound::Out::None) {
+        setString("aid", "no");
+    } else {
+        // A layout from these: a mono track comes out on both sides, not on
+        // the first channel alone; stereo and surround tracks keep theirs.
+        setString("audio-channels", "stereo,5.1,7.1");
+    }
+    if (sound.out == SlotSound::Out::File) {
+        setString("ao", "pcm");
+        setString("ao-pcm-file", QFile::encodeName(sound.file).constData());
+        setString("ao-pcm-waveheader", "yes");
+        setString("audio-format", "s16");
+        setString("audio-samplerate", "48000");
+    }
     if (mpv_initialize(mpv_) < 0) {
         startError_ = QStringLiteral("libmpv could not be initialised");
         mpv_terminate_destroy(mpv_);
@@ -111,9 +141,15 @@ void MediaSlot::open(const QString& pathOrAddress) {
     paused_ = true;
     setFlag("pause", true);
     setLoop(0, -1);
-    const QByteArray target = isAddress(pathOrAddress)
-                                  ? pathOrAddress.toUtf8()
-                                  : QDir::toNativeSeparators(pathOrAddress).toLocal8Bit();
+    load(isAddress(pathOrAddress) ? pathOrAddress.toUtf8()
+                                  : QDir::toNativeSeparators(pathOrAddress).toLocal8Bit());
+}
+
+void MediaSlot::load(const QByteArray& target) {
+    if (awaitingRendering_ && !render_) {
+        pendingLoad_ = target;
+        return;
+    }
     command({"loadfile", target.constData(), "replace"});
 }
 
@@ -135,8 +171,7 @@ void MediaSlot::openLiveFeed() {
     hasMedia_ = true;
     paused_ = false;
     setFlag("pause", false);
-    const QByteArray target = media_.toUtf8();
-    command({"loadfile", target.constData(), "replace"});
+    load(media_.toUtf8());
 }
 
 void MediaSlot::play() {
@@ -154,6 +189,7 @@ void MediaSlot::pause() {
 }
 
 void MediaSlot::stop() {
+    pendingLoad_.clear();
     if (hasMedia_ && mpv_)
         command({"stop"});
     hasMedia_ = loaded_ = ended_ = picture_ = false;
@@ -162,6 +198,8 @@ void MediaSlot::stop() {
     pendingSeek_ = -1.0;
     seek_ = Seek::None;
     framesRendered_ = 0;
+    framesWhilePlaying_ = 0;
+    lastFrameMs_ = 0;
 }
 
 void MediaSlot::seek(double seconds) {
@@ -225,6 +263,10 @@ void MediaSlot::initializeRendering(QOpenGLContext* context) {
     if (mpv_render_context_create(&render_, mpv_, params) < 0) {
         render_ = nullptr;
         startError_ = QStringLiteral("libmpv cannot draw with this OpenGL");
+        // No pictures, but the media still play (positions, sound).
+        awaitingRendering_ = false;
+        if (!pendingLoad_.isEmpty())
+            load(std::exchange(pendingLoad_, {}));
         return;
     }
     mpv_render_context_set_update_callback(
@@ -236,9 +278,12 @@ void MediaSlot::initializeRendering(QOpenGLContext* context) {
                 Qt::QueuedConnection);
         },
         this);
+    if (!pendingLoad_.isEmpty())
+        load(std::exchange(pendingLoad_, {}));
 }
 
 void MediaSlot::releaseRendering() {
+    awaitingRendering_ = false;
     if (render_) {
         mpv_render_context_set_update_callback(render_, nullptr, nullptr);
         mpv_render_context_free(render_);
@@ -246,19 +291,52 @@ void MediaSlot::releaseRendering() {
     }
 }
 
-void MediaSlot::render(unsigned framebuffer, int width, int height, bool flipY) {
+bool MediaSlot::render(unsigned framebuffer, int width, int height, bool flipY, bool onlyNew) {
     if (!render_)
-        return;
+        return false;
     // Frames are fetched even when nobody sees them, so that playback keeps time.
     const bool frame = mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME;
+    if (onlyNew && !frame)
+        return false;
     mpv_opengl_fbo fbo{static_cast<int>(framebuffer), width, height, 0};
     int flip = flipY ? 1 : 0;
+    // The frame is shown when the window is drawn, not held back for its
+    // time: the window is drawn when a frame is due (and at GO at once).
+    int block = 0;
     mpv_render_param params[]{{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
                               {MPV_RENDER_PARAM_FLIP_Y, &flip},
+                              {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
                               {MPV_RENDER_PARAM_INVALID, nullptr}};
     mpv_render_context_render(render_, params);
-    if (frame && loaded_)
+    if (frame && loaded_) {
         ++framesRendered_;
+        if (!paused_ && !ended_) {
+            if (framesWhilePlaying_++ == 0)
+                playClock_.start();
+            lastFrameMs_ = playClock_.elapsed();
+        }
+    }
+    return true;
+}
+
+void MediaSlot::frameSwapped() {
+    if (render_)
+        mpv_render_context_report_swap(render_);
+}
+
+MediaSlot::PlayStats MediaSlot::playStats() const {
+    PlayStats s;
+    s.framesShown = framesWhilePlaying_;
+    s.seconds = framesWhilePlaying_ > 1 ? lastFrameMs_ / 1000.0 : 0.0;
+    if (mpv_) {
+        int64_t n = 0;
+        if (mpv_get_property(mpv_, "frame-drop-count", MPV_FORMAT_INT64, &n) >= 0)
+            s.droppedByOutput = n;
+        n = 0;
+        if (mpv_get_property(mpv_, "decoder-frame-drop-count", MPV_FORMAT_INT64, &n) >= 0)
+            s.droppedByDecoder = n;
+    }
+    return s;
 }
 
 void MediaSlot::drainEvents() {
@@ -363,4 +441,4 @@ void MediaSlot::setString(const char* name, const char* value) {
     mpv_set_property_async(mpv_, 0, name, MPV_FORMAT_STRING, &text);
 }
 
-} // namespace tessaly::lumenview
+} // namespace tessaly::mediaslot
