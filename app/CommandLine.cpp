@@ -48,8 +48,9 @@ CommandLine parseCommandLine(const QStringList& args) {
 }
 
 QString commandLineUsage() {
-    return QStringLiteral("usage: tessaly [--settings FILE] [--audio null|wav:FILE.wav[,CHANNELS]]... "
-                          "[--batch] [--version] [--help] [CUEFILE]");
+    return QStringLiteral(
+        "usage: tessaly [--settings FILE] [--audio null|wav:FILE.wav[,CHANNELS]]... "
+        "[--batch] [--version] [--help] [CUEFILE]");
 }
 
 QString resolveCueArgument(const QString& argument, const QString& programFolder) {
