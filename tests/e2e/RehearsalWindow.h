@@ -34,6 +34,24 @@ protected:
         return w.waitFor([&] { return show.logCount(logged) > before; });
     }
     static QByteArray bytes(const ToneShow& show) { return readFile(show.cueFile); }
+    // GO on cue 1 (a 440 Hz tone, heard), then cue 2 opened in the cue edit
+    // dialog, which has the keyboard.
+    static bool editSecondWhileFirstPlays(OperatorWindow& w, const ToneShow& show) {
+        w.tap(QStringLiteral("Return"));
+        if (!w.waitForTone(440, 0.2)) {
+            ADD_FAILURE() << "cue 1 not heard\n" << show.log().toStdString();
+            return false;
+        }
+        w.tap(QStringLiteral("Down"));
+        if (!w.waitFor([&] { return show.logCount(QStringLiteral("Parsing Cue 2")) > 0; }))
+            return false;
+        w.tap(QStringLiteral("ctrl+e"));
+        if (!w.waitFor([&] { return show.logCount("EditActive set true") == 1; }) ||
+            !w.focusWindow(QStringLiteral("Edit an existing Cue")))
+            return false;
+        w.settle(300);
+        return true;
+    }
 
     VirtualDisplay x;
 };

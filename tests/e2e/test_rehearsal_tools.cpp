@@ -126,14 +126,7 @@ TEST_F(RehearsalToolsTest, UndoKeepsWhatPlaysPlaying) {
     auto w = open(show);
     ASSERT_TRUE(w);
     const QByteArray before = bytes(show);
-    w->tap(QStringLiteral("Return"));
-    ASSERT_TRUE(w->waitForTone(440, 0.2));
-    w->tap(QStringLiteral("Down"));
-    ASSERT_TRUE(w->waitFor([&] { return show.logCount(QStringLiteral("Parsing Cue 2")) > 0; }));
-    w->tap(QStringLiteral("ctrl+e"));
-    ASSERT_TRUE(w->waitFor([&] { return show.logCount("EditActive set true") == 1; }));
-    ASSERT_TRUE(w->focusWindow(QStringLiteral("Edit an existing Cue")));
-    w->settle(300);
+    ASSERT_TRUE(editSecondWhileFirstPlays(*w, show));
     w->keys({QStringLiteral("End"), QStringLiteral("x"), QStringLiteral("alt+a")}, 150);
     ASSERT_TRUE(w->waitFor([&] { return show.logCount("EditActive false at Close") == 1; }))
         << w->program().stderrText().toStdString();
@@ -225,14 +218,7 @@ TEST_F(RehearsalToolsTest, TheAuditionOutputHearsTheTestWhileTheShowPlaysOn) {
     show.setting(QStringLiteral("StopAllEditing"), QStringLiteral("0"));
     auto w = open(show, {QStringLiteral("--audio"), QStringLiteral("wav:") + audition});
     ASSERT_TRUE(w);
-    w->tap(QStringLiteral("Return"));
-    ASSERT_TRUE(w->waitForTone(440, 0.2)) << show.log().toStdString();
-    w->tap(QStringLiteral("Down"));
-    ASSERT_TRUE(w->waitFor([&] { return show.logCount(QStringLiteral("Parsing Cue 2")) > 0; }));
-    w->tap(QStringLiteral("ctrl+e"));
-    ASSERT_TRUE(w->waitFor([&] { return show.logCount("EditActive set true") == 1; }));
-    ASSERT_TRUE(w->focusWindow(QStringLiteral("Edit an existing Cue")));
-    w->settle(300);
+    ASSERT_TRUE(editSecondWhileFirstPlays(*w, show));
     w->tap(QStringLiteral("alt+t"));
     ASSERT_TRUE(w->waitFor([&] { return show.logCount(QStringLiteral("Trigger edit test")) > 0; }))
         << show.log().toStdString();
