@@ -297,6 +297,8 @@ void MainWindow::buildMenus() {
     connect(autoOpenAction_, &QAction::toggled, this, [this](bool on) { settings_.autoOpen = on; });
     showLock_ = new ShowLock(settings_, this);
     showLock_->addTo(options);
+    if (remote_)
+        connect(showLock_, &ShowLock::lockChanged, remote_, &RemoteSubsystem::showLockChanged);
 
     QMenu* master = options->addMenu(QStringLiteral("Set Master Volume"));
     auto* masterGroup = new QActionGroup(this);
