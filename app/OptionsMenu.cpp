@@ -101,6 +101,16 @@ void OptionsMenu::buildSwitches(QMenu* options) {
         checkable(options, QStringLiteral("Enable Keep Alive"), settings_.keepAlive, nullptr);
     connect(keepAliveAction_, &QAction::toggled, this, &OptionsMenu::setKeepAlive);
     options->addAction(QStringLiteral("Double-GO Guard..."), this, &OptionsMenu::askDoubleGoGuard);
+    QAction* meters =
+        checkable(options, QStringLiteral("Output Meters"), settings_.outputMeters, nullptr);
+    meters->setObjectName(QStringLiteral("OutputMetersItem"));
+    connect(meters, &QAction::toggled, this, [this](bool on) {
+        settings_.outputMeters = on;
+        writeSetting(QStringLiteral("OutputMeters"),
+                     on ? QStringLiteral("1") : QStringLiteral("0"));
+        if (outputMetersChanged)
+            outputMetersChanged();
+    });
 }
 
 void OptionsMenu::askDoubleGoGuard() {

@@ -454,18 +454,33 @@ int litMeterBars(const QImage& screen, const QRect& within) {
 }
 } // namespace
 
-// The output meters show what is heard, channel by channel: a cue panned
-// hard left lights one bar, a stereo cue two, and after Esc they fall back
-// to nothing once the held peaks have gone.
+// The output meters (Options > "Output Meters", off as the window always
+// was) show what is heard, channel by channel: a cue panned hard left lights
+// one bar, a stereo cue two, and after Esc they fall back to nothing once the
+// held peaks have gone.
 TEST_F(ShowAtAGlance, OutputMetersShowWhatIsHeard) {
     // The first cue's right levels are 0: its balance is hard left.
     ToneShow show(
         {{"Left only", 440, 8, [](RawRecord& r) { r.i32(244, 0).i32(252, 0); }}, {"Both", 660, 8}});
+    const auto topRow = [](const OperatorWindow& w) {
+        // The top row, where the meters stand beside the master volume.
+        const QRect window = w.geometry();
+        return QRect(window.left(), window.top(), window.width(), 80);
+    };
+    {
+        auto off = openOn(x, show);
+        ASSERT_TRUE(off);
+        off->tap(QStringLiteral("Return"));
+        ASSERT_TRUE(off->waitForTone(440, 0.05));
+        off->settle(500);
+        EXPECT_EQ(litMeterBars(x.grab(), topRow(*off)), 0) << "meters shown while off";
+        audio::WavData ignored;
+        ASSERT_TRUE(off->finish(ignored));
+    }
+    show.setting(QStringLiteral("OutputMeters"), QStringLiteral("1"));
     auto w = openOn(x, show);
     ASSERT_TRUE(w);
-    const QRect window = w->geometry();
-    // The top row, where the meters stand beside the master volume.
-    const QRect top(window.left(), window.top(), window.width(), 80);
+    const QRect top = topRow(*w);
     EXPECT_EQ(litMeterBars(x.grab(), top), 0);
     w->tap(QStringLiteral("Return"));
     ASSERT_TRUE(w->waitForTone(440, 0.05));
