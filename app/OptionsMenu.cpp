@@ -117,8 +117,8 @@ void OptionsMenu::askDoubleGoGuard() {
     bool ok = false;
     const int ms = QInputDialog::getInt(
         window_, QStringLiteral("Double-GO Guard"),
-        QStringLiteral("A GO from this window (Play key, Play button, double click) that comes\n"
-                       "within this many milliseconds of the last one is ignored.\n"
+        QStringLiteral("A GO from this window (Play key, Play button, double click, hot key)\n"
+                       "that comes within this many milliseconds of the last one is ignored.\n"
                        "0 switches the guard off; 300 to 500 suits most shows."),
         settings_.doubleGoGuardMs, 0, 5000, 50, &ok);
     if (ok)

@@ -390,15 +390,15 @@ TEST_F(ShowAtAGlance, NewCueFileFolderCanBeChosen) {
 }
 
 // The double-GO guard: off by default (two quick presses play two cues, as
-// ever); set to 400 ms, a second GO within it, from the keyboard or the
-// Play button, is ignored with an amber mark in the Next panel, and a GO
-// after it plays the next cue.
+// ever); set to 400 ms, a second GO within it, from the keyboard, the Play
+// button or a hot key, is ignored with an amber mark in the Next panel, and
+// a GO after it plays the next cue.
 TEST_F(ShowAtAGlance, DoubleGoGuard) {
     for (const int guard : {0, 400}) {
         SCOPED_TRACE(guard);
         ToneShow show({{"One", 440, 4, [](RawRecord& r) { r.text(303, "2"); }},
                        {"Two", 660, 4, [](RawRecord& r) { r.text(303, "2"); }},
-                       {"Three", 990, 4, [](RawRecord& r) { r.text(303, "2"); }}});
+                       {"Three", 990, 4, [](RawRecord& r) { r.text(303, "2").i32(332, 3); }}});
         if (guard > 0)
             show.setting(QStringLiteral("DoubleGoGuard"), QString::number(guard));
         auto w = openOn(x, show);
@@ -421,13 +421,20 @@ TEST_F(ShowAtAGlance, DoubleGoGuard) {
             w->clickAt(transport.front().center());
             ASSERT_TRUE(w->waitFor([&] { return show.logCount("GO ignored (button)") == 1; }))
                 << show.log().toStdString();
+            // A hot key pressed twice plays its cue once.
+            QThread::msleep(600);
+            w->keys({QStringLiteral("F3"), QStringLiteral("F3")}, 150);
+            ASSERT_TRUE(w->waitFor([&] { return show.logCount("GO ignored (hot key)") == 1; }))
+                << show.log().toStdString();
         }
         w->settle(300);
         audio::WavData heard;
         ASSERT_TRUE(w->finish(heard));
         EXPECT_EQ(toneRuns(heard, 440).starts.size(), 1u);
         EXPECT_EQ(toneRuns(heard, 660).starts.size(), 1u);
-        EXPECT_TRUE(toneRuns(heard, 990).starts.empty()) << show.log().toStdString();
+        // (Three is heard only from its hot key.)
+        EXPECT_EQ(toneRuns(heard, 990).starts.size(), guard > 0 ? 1u : 0u)
+            << show.log().toStdString();
     }
 }
 
