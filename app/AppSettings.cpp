@@ -173,6 +173,7 @@ void AppSettings::load(const IniFile& ini) {
     keepAlive = flag("KeepAlive", d.keepAlive);
     stopAllWhenEditing = flag("StopAllEditing", d.stopAllWhenEditing);
     doubleGoGuardMs = ranged("DoubleGoGuard", d.doubleGoGuardMs, 0, kMaxDoubleGoGuardMs);
+    outputMeters = flag("OutputMeters", d.outputMeters);
     fadeDur = ranged("FadeDur", d.fadeDur, 0, kMaxFadeTenths);
     cueVolume = ranged("CueVolume", d.cueVolume, 0, limits::kMaxCueVolume);
     volumeCurve = ranged("VolumeCurve", d.volumeCurve, 0, 2);
@@ -281,6 +282,7 @@ void AppSettings::saveAtShutdown(IniFile& ini, bool windowNormal) const {
     flag("KeepAlive", keepAlive);
     flag("StopAllEditing", stopAllWhenEditing);
     num("DoubleGoGuard", doubleGoGuardMs);
+    flag("OutputMeters", outputMeters);
     num("VolumeCurve", volumeCurve);
     str("MidiInPort", midiInPort);
     str("MidiOutPort", midiOutPort);

@@ -52,6 +52,8 @@ struct AppSettings {
     // "DoubleGoGuard": a GO of the window (Play keys, Play button, double
     // click) within this many milliseconds of the last one is ignored; 0 off.
     int doubleGoGuardMs = 0;
+    // "OutputMeters": the output level meters beside the master volume.
+    bool outputMeters = false;
     bool restore = true;
     bool autoIncrement = false;
     int autoIncVal = 1;

@@ -218,7 +218,9 @@ void MainWindow::create() {
     showStatus_->setListFont([this] { return cueList_->font(); });
     layout->insertWidget(layout->indexOf(transport_), showStatus_);
     // The output meters beside the master volume.
-    auto* meters = new OutputMeters(central);
+    // (Options > "Output Meters" shows them.)
+    auto* meters = meters_ = new OutputMeters(central);
+    meters->setVisible(settings_.outputMeters);
     if (services_.audio)
         meters->setEngine(&services_.audio->engine());
     top->insertWidget(top->indexOf(mVolLabel_) + 1, meters);
@@ -297,6 +299,8 @@ void MainWindow::buildMenus() {
     connect(autoOpenAction_, &QAction::toggled, this, [this](bool on) { settings_.autoOpen = on; });
     showLock_ = new ShowLock(settings_, this);
     showLock_->addTo(options);
+    if (remote_)
+        connect(showLock_, &ShowLock::lockChanged, remote_, &RemoteSubsystem::showLockChanged);
 
     QMenu* master = options->addMenu(QStringLiteral("Set Master Volume"));
     auto* masterGroup = new QActionGroup(this);

@@ -35,6 +35,7 @@ class FileToolsMenu;
 class DefaultsLink;
 class MainPlayerView;
 class OperatorKeys;
+class OutputMeters;
 class OptionsMenu;
 class PlayRequests;
 class PositionLink;
@@ -215,6 +216,7 @@ private:
     RunModes* runModes_ = nullptr;
     ShowTimer* showTimer_ = nullptr;
     ShowStatus* showStatus_ = nullptr;
+    OutputMeters* meters_ = nullptr; // beside the master volume
     std::unique_ptr<CueChecks> cueChecks_;
     RecentFilesMenu* recentFiles_ = nullptr;
     FileCommands* fileCommands_ = nullptr;

@@ -15,6 +15,7 @@
 #include "app/NextPanel.h"
 #include "app/OperatorKeys.h"
 #include "app/OptionsMenu.h"
+#include "app/OutputMeters.h"
 #include "app/PlayRequests.h"
 #include "app/RecentFiles.h"
 #include "app/RunModes.h"
@@ -74,6 +75,10 @@ void MainWindow::buildOptionMenus(QMenu* options) {
     optionsMenu_->doubleGoGuardChanged = [this] {
         if (playRequests_)
             playRequests_->setGuardMs(settings_.doubleGoGuardMs);
+    };
+    optionsMenu_->outputMetersChanged = [this] {
+        if (meters_)
+            meters_->setVisible(settings_.outputMeters);
     };
     optionsMenu_->playCaptionChanged = [this] {
         if (auto* p = services_.player.get())

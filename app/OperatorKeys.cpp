@@ -150,7 +150,9 @@ void OperatorKeys::run(const KeyMapping& m) {
         break;
     case KeyAction::HotKey:
         // A hot key with no cue leaves the selection and its arming alone.
-        if (table.isRow(table.hotKeyRow(m.argument)))
+        if (table.isRow(table.hotKeyRow(m.argument)) &&
+            (!window_.playRequests() ||
+             window_.playRequests()->guardAdmits(QStringLiteral("hot key"))))
             p->PlayFkey(m.argument);
         break;
     case KeyAction::SelectNext:

@@ -101,14 +101,24 @@ void OptionsMenu::buildSwitches(QMenu* options) {
         checkable(options, QStringLiteral("Enable Keep Alive"), settings_.keepAlive, nullptr);
     connect(keepAliveAction_, &QAction::toggled, this, &OptionsMenu::setKeepAlive);
     options->addAction(QStringLiteral("Double-GO Guard..."), this, &OptionsMenu::askDoubleGoGuard);
+    QAction* meters =
+        checkable(options, QStringLiteral("Output Meters"), settings_.outputMeters, nullptr);
+    meters->setObjectName(QStringLiteral("OutputMetersItem"));
+    connect(meters, &QAction::toggled, this, [this](bool on) {
+        settings_.outputMeters = on;
+        writeSetting(QStringLiteral("OutputMeters"),
+                     on ? QStringLiteral("1") : QStringLiteral("0"));
+        if (outputMetersChanged)
+            outputMetersChanged();
+    });
 }
 
 void OptionsMenu::askDoubleGoGuard() {
     bool ok = false;
     const int ms = QInputDialog::getInt(
         window_, QStringLiteral("Double-GO Guard"),
-        QStringLiteral("A GO from this window (Play key, Play button, double click) that comes\n"
-                       "within this many milliseconds of the last one is ignored.\n"
+        QStringLiteral("A GO from this window (Play key, Play button, double click, hot key)\n"
+                       "that comes within this many milliseconds of the last one is ignored.\n"
                        "0 switches the guard off; 300 to 500 suits most shows."),
         settings_.doubleGoGuardMs, 0, 5000, 50, &ok);
     if (ok)

@@ -28,6 +28,8 @@ public:
     std::function<void()> playCaptionChanged;
     // Called after "Double-GO Guard..." set a new time.
     std::function<void()> doubleGoGuardChanged;
+    // "Output Meters" was switched.
+    std::function<void()> outputMetersChanged;
 
     void buildPlayKeyMenus(QMenu* options);
     void buildSwitches(QMenu* options);

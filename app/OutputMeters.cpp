@@ -40,7 +40,16 @@ OutputMeters::OutputMeters(QWidget* parent) : QWidget(parent) {
 
 void OutputMeters::setEngine(audio::Engine* engine) {
     engine_ = engine;
-    if (engine_)
+    if (engine_ && isVisibleTo(parentWidget()))
+        timer_.start();
+    else
+        timer_.stop();
+}
+
+void OutputMeters::setVisible(bool visible) {
+    QWidget::setVisible(visible);
+    // Hidden, they read nothing.
+    if (visible && engine_)
         timer_.start();
     else
         timer_.stop();

@@ -21,6 +21,7 @@ public:
 
     // The engine to read (null: nothing to show).
     void setEngine(audio::Engine* engine);
+    void setVisible(bool visible) override;
     // Reads the engine now (the timer does it every 50 ms).
     void poll();
 

@@ -17,9 +17,7 @@ bool PlayRequests::ready() const {
     return !p || (p->state().cueReady && !p->state().stopping);
 }
 
-bool PlayRequests::go(const QString& trigger, std::function<void()> after) {
-    if (waiting() || !player_())
-        return false;
+bool PlayRequests::guardAdmits(const QString& trigger) {
     // A second GO hard behind the last (a nervous double press, a bounce) would
     // skip a cue: within the guard it is ignored, and the window says so.
     if (guardMs_ > 0 && lastGo_.isValid() && lastGo_.elapsed() < guardMs_) {
@@ -30,12 +28,21 @@ bool PlayRequests::go(const QString& trigger, std::function<void()> after) {
                     .arg(trigger)
                     .arg(since)
                     .arg(guardMs_));
-        if (after)
-            after();
         emit goIgnored(since, guardMs_);
         return false;
     }
     lastGo_.start();
+    return true;
+}
+
+bool PlayRequests::go(const QString& trigger, std::function<void()> after) {
+    if (waiting() || !player_())
+        return false;
+    if (!guardAdmits(trigger)) {
+        if (after)
+            after();
+        return false;
+    }
     trigger_ = trigger;
     after_ = std::move(after);
     if (ready()) {

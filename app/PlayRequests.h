@@ -27,6 +27,9 @@ public:
     // is one that comes within the double-GO guard of the last accepted GO
     // (goIgnored tells it). Returns whether the GO was taken.
     bool go(const QString& trigger, std::function<void()> after = {});
+    // The guard alone, for a GO that plays its own cue (a hot key): false,
+    // with goIgnored, within the guard of the last GO; else it counts as one.
+    bool guardAdmits(const QString& trigger);
     // The double-GO guard in milliseconds; 0 switches it off.
     void setGuardMs(int ms) { guardMs_ = ms; }
     int guardMs() const { return guardMs_; }

@@ -204,33 +204,47 @@ void RemoteSubsystem::startWebServer() {
         webRemoteAction_->setChecked(false);
 }
 
+void RemoteSubsystem::startPageServer() {
+    // The page is served where the show listens, and, while the show lock is
+    // on, only to the allowed peers.
+    QStringList arguments;
+    const PeerGate& gate = PeerGate::instance();
+    if (!gate.listenAddress().isEmpty())
+        arguments << QStringLiteral("--listen") << gate.listenAddress();
+    if (gate.locked())
+        arguments << QStringLiteral("--allow")
+                  << (gate.allowed().isEmpty() ? QStringLiteral("-") // nobody
+                                               : gate.allowed().join(QLatin1Char(',')));
+    QString error;
+    if (!program_->start(&error, arguments)) {
+        if (logLevel() > 0)
+            Log(QStringLiteral("VXPremote not started: ") + error);
+        // The WebSocket server still serves other clients; the operator
+        // learns why the phone page will not load.
+        tell(QStringLiteral("Web Remote problem"),
+             QStringLiteral("The web remote page server (VXPremote) could not be started.\n") +
+                 error,
+             MsgKind::Warning);
+    }
+}
+
+void RemoteSubsystem::showLockChanged() {
+    // The page server takes the lock and its allow list when it starts: while
+    // the web remote is on, it starts again under the new rule (the phones
+    // keep their WebSocket; a page already loaded needs nothing more).
+    if (!web_ || !webRemoteAction_ || !webRemoteAction_->isChecked() || !program_->isRunning())
+        return;
+    program_->closeAndWait(2000);
+    startPageServer();
+}
+
 void RemoteSubsystem::EnableWebRemote1Click(bool checked) {
     if (!web_)
         return;
     if (webRemoteAction_)
         webRemoteAction_->setChecked(checked);
     if (checked) {
-        // The page is served where the show listens, and, while the show
-        // lock is on, only to the allowed peers.
-        QStringList arguments;
-        const PeerGate& gate = PeerGate::instance();
-        if (!gate.listenAddress().isEmpty())
-            arguments << QStringLiteral("--listen") << gate.listenAddress();
-        if (gate.locked())
-            arguments << QStringLiteral("--allow")
-                      << (gate.allowed().isEmpty() ? QStringLiteral("-") // nobody
-                                                   : gate.allowed().join(QLatin1Char(',')));
-        QString error;
-        if (!program_->start(&error, arguments)) {
-            if (logLevel() > 0)
-                Log(QStringLiteral("VXPremote not started: ") + error);
-            // The WebSocket server still serves other clients; the operator
-            // learns why the phone page will not load.
-            tell(QStringLiteral("Web Remote problem"),
-                 QStringLiteral("The web remote page server (VXPremote) could not be started.\n") +
-                     error,
-                 MsgKind::Warning);
-        }
+        startPageServer();
         startWebServer();
     } else {
         web_->close();

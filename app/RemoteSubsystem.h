@@ -58,6 +58,8 @@ public:
 
     // "Enable Web Remote" (checked: start; unchecked: end).
     void EnableWebRemote1Click(bool checked);
+    // Options > "Show lock" was switched: the phone page follows it.
+    void showLockChanged();
     // Reading a cue file ends the web remote when it is on.
     void disableWebRemote();
     bool webRemoteEnabled() const { return webEnabled_; }
@@ -79,6 +81,8 @@ public:
     static constexpr int kWebSocketPort = 62002;
 
 private:
+    // Starts VXPremote with the listen address and the show lock of now.
+    void startPageServer();
     void startWebServer();
     void setIndicatorCaption(const QString& caption);
     void showOscMark();

@@ -41,6 +41,7 @@ void ShowLock::addTo(QMenu* options) {
     connect(lock_, &QAction::toggled, this, [this](bool on) {
         settings_.showLock = on;
         PeerGate::instance().setLocked(on);
+        emit lockChanged(on);
     });
     QAction* list = options->addAction(QStringLiteral("Connections"));
     list->setObjectName(QStringLiteral("Connections"));

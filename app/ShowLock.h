@@ -33,6 +33,10 @@ public:
     // The list of connections (made on first use).
     QWidget* connectionsWindow();
 
+signals:
+    // The operator switched the lock.
+    void lockChanged(bool on);
+
 private:
     void refresh();
 

@@ -69,16 +69,28 @@ void SyncSubsystem::start(StartContext& c) {
     connect(link_.get(), &remote::SyncLink::firstAttemptFinished, this,
             [this](remote::SyncLink::Failure failure, const QString& error) {
                 const QString title = QStringLiteral("Remote Sync Connection");
+                QString text;
+                MsgKind kind = MsgKind::Error;
                 if (failure == remote::SyncLink::Failure::Refused) {
-                    tell(title, QStringLiteral("No remote Tessaly is available."), MsgKind::Error);
+                    text = QStringLiteral("No remote Tessaly is available.");
                 } else if (failure == remote::SyncLink::Failure::Other) {
-                    tell(title, QStringLiteral("Connection to a remote Tessaly failed. ") + error,
-                         MsgKind::Error);
+                    text = QStringLiteral("Connection to a remote Tessaly failed. ") + error;
                 } else {
                     if (logLevel() > 0)
                         Log(QStringLiteral("Sync Connect"));
-                    tell(title, QStringLiteral("Connection to a remote Tessaly is active."),
-                         MsgKind::Information);
+                    text = QStringLiteral("Connection to a remote Tessaly is active.");
+                    kind = MsgKind::Information;
+                }
+                // The operator who has just typed the main's address waits for
+                // the answer; the connection made at start-up from the stored
+                // settings is the network's news and never stops the show.
+                if (operatorAsked_) {
+                    operatorAsked_ = false;
+                    tell(title, text, kind);
+                } else {
+                    if (logLevel() > 0)
+                        Log(title + QStringLiteral(": ") + text);
+                    remote_.showNotice(title, text);
                 }
             });
     connect(link_.get(), &remote::SyncLink::reconnected, this, [] {
@@ -316,6 +328,7 @@ void SyncSubsystem::Receiveplay2Click() {
     settings_->getPlay = true;
     settings_->syncUdp = false;
     setStatus(false);
+    operatorAsked_ = true;
     link_->connectTo(answer, port());
     SaveSync();
     showStatus(true);

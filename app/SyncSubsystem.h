@@ -73,6 +73,8 @@ private:
     QPointer<QMenu> menu_;
     QAction* items_[5] = {};
     bool closing_ = false;
+    // The next first-attempt answer is for the operator who asked for it.
+    bool operatorAsked_ = false;
 };
 
 } // namespace tessaly

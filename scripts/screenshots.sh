@@ -59,6 +59,7 @@ settings() {
         echo "LightServerPort=0"
         echo "WebSocketPort=0"
         echo "Logging=1"
+        echo "OutputMeters=1"
         for kv in "$@"; do echo "$kv"; done
     } >"$work/tessaly.ini"
 }

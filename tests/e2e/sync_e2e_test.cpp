@@ -176,12 +176,16 @@ TEST_F(SyncE2E, ATcpSecondaryFollowsTheOperatorThroughAPulledCable) {
     // lines go to the folder it was started in.)
     ASSERT_TRUE(main.waitFor([&] { return mainShow.logCount("Connect 127.0.0.1") == 1; }))
         << second->stderrText().toStdString();
+    // The link made from the stored settings is news from the network: a
+    // notice in the window, not a box in front of the Play key.
     EXPECT_TRUE(second->waitFor(
         [&] {
             return second->stderrText().contains(QStringLiteral(
-                "Remote Sync Connection: Connection to a remote Tessaly is active."));
+                "Notice: Remote Sync Connection: Connection to a remote Tessaly is active."));
         },
-        5000));
+        5000))
+        << second->stderrText().toStdString();
+    EXPECT_FALSE(second->stderrText().contains(QStringLiteral("Information: Remote Sync")));
     ASSERT_TRUE(second->waitFor([&] { return secondLog("Parsing Cue 1") > 0; }, 15000));
     main.settle(500);
 

@@ -390,15 +390,15 @@ TEST_F(ShowAtAGlance, NewCueFileFolderCanBeChosen) {
 }
 
 // The double-GO guard: off by default (two quick presses play two cues, as
-// ever); set to 400 ms, a second GO within it, from the keyboard or the
-// Play button, is ignored with an amber mark in the Next panel, and a GO
-// after it plays the next cue.
+// ever); set to 400 ms, a second GO within it, from the keyboard, the Play
+// button or a hot key, is ignored with an amber mark in the Next panel, and
+// a GO after it plays the next cue.
 TEST_F(ShowAtAGlance, DoubleGoGuard) {
     for (const int guard : {0, 400}) {
         SCOPED_TRACE(guard);
         ToneShow show({{"One", 440, 4, [](RawRecord& r) { r.text(303, "2"); }},
                        {"Two", 660, 4, [](RawRecord& r) { r.text(303, "2"); }},
-                       {"Three", 990, 4, [](RawRecord& r) { r.text(303, "2"); }}});
+                       {"Three", 990, 4, [](RawRecord& r) { r.text(303, "2").i32(332, 3); }}});
         if (guard > 0)
             show.setting(QStringLiteral("DoubleGoGuard"), QString::number(guard));
         auto w = openOn(x, show);
@@ -421,13 +421,20 @@ TEST_F(ShowAtAGlance, DoubleGoGuard) {
             w->clickAt(transport.front().center());
             ASSERT_TRUE(w->waitFor([&] { return show.logCount("GO ignored (button)") == 1; }))
                 << show.log().toStdString();
+            // A hot key pressed twice plays its cue once.
+            QThread::msleep(600);
+            w->keys({QStringLiteral("F3"), QStringLiteral("F3")}, 150);
+            ASSERT_TRUE(w->waitFor([&] { return show.logCount("GO ignored (hot key)") == 1; }))
+                << show.log().toStdString();
         }
         w->settle(300);
         audio::WavData heard;
         ASSERT_TRUE(w->finish(heard));
         EXPECT_EQ(toneRuns(heard, 440).starts.size(), 1u);
         EXPECT_EQ(toneRuns(heard, 660).starts.size(), 1u);
-        EXPECT_TRUE(toneRuns(heard, 990).starts.empty()) << show.log().toStdString();
+        // (Three is heard only from its hot key.)
+        EXPECT_EQ(toneRuns(heard, 990).starts.size(), guard > 0 ? 1u : 0u)
+            << show.log().toStdString();
     }
 }
 
@@ -454,18 +461,33 @@ int litMeterBars(const QImage& screen, const QRect& within) {
 }
 } // namespace
 
-// The output meters show what is heard, channel by channel: a cue panned
-// hard left lights one bar, a stereo cue two, and after Esc they fall back
-// to nothing once the held peaks have gone.
+// The output meters (Options > "Output Meters", off as the window always
+// was) show what is heard, channel by channel: a cue panned hard left lights
+// one bar, a stereo cue two, and after Esc they fall back to nothing once the
+// held peaks have gone.
 TEST_F(ShowAtAGlance, OutputMetersShowWhatIsHeard) {
     // The first cue's right levels are 0: its balance is hard left.
     ToneShow show(
         {{"Left only", 440, 8, [](RawRecord& r) { r.i32(244, 0).i32(252, 0); }}, {"Both", 660, 8}});
+    const auto topRow = [](const OperatorWindow& w) {
+        // The top row, where the meters stand beside the master volume.
+        const QRect window = w.geometry();
+        return QRect(window.left(), window.top(), window.width(), 80);
+    };
+    {
+        auto off = openOn(x, show);
+        ASSERT_TRUE(off);
+        off->tap(QStringLiteral("Return"));
+        ASSERT_TRUE(off->waitForTone(440, 0.05));
+        off->settle(500);
+        EXPECT_EQ(litMeterBars(x.grab(), topRow(*off)), 0) << "meters shown while off";
+        audio::WavData ignored;
+        ASSERT_TRUE(off->finish(ignored));
+    }
+    show.setting(QStringLiteral("OutputMeters"), QStringLiteral("1"));
     auto w = openOn(x, show);
     ASSERT_TRUE(w);
-    const QRect window = w->geometry();
-    // The top row, where the meters stand beside the master volume.
-    const QRect top(window.left(), window.top(), window.width(), 80);
+    const QRect top = topRow(*w);
     EXPECT_EQ(litMeterBars(x.grab(), top), 0);
     w->tap(QStringLiteral("Return"));
     ASSERT_TRUE(w->waitForTone(440, 0.05));

@@ -194,9 +194,13 @@ TEST_F(VideoShow, RemotePlayRefusesACueThatCannotBePlayed) {
     EXPECT_FALSE(main.hasCommand("play")) << main.received().toStdString();
     EXPECT_FALSE(log().contains("Playing 5")) << log().toStdString();
     EXPECT_FALSE(log().contains("Playing 6")) << log().toStdString();
-    const QString boxes = program->stderrText();
-    EXPECT_TRUE(boxes.contains("The Video file cannot be found!")) << boxes.toStdString();
-    EXPECT_TRUE(boxes.contains("There is a missing time value.")) << boxes.toStdString();
+    // (The program's standard error reaches this test through a pipe of its
+    // own, maybe after the log line.)
+    const auto told = [&](const char* text) {
+        return WaitUntil([&] { return program->stderrText().contains(text); }, 5000);
+    };
+    EXPECT_TRUE(told("The Video file cannot be found!")) << program->stderrText().toStdString();
+    EXPECT_TRUE(told("There is a missing time value.")) << program->stderrText().toStdString();
 }
 
 // "move+" and "move-" move the video 10 s from where its player last said it
