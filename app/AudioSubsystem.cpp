@@ -15,7 +15,9 @@ void AudioSubsystem::start(StartContext& c) {
     AppSettings& s = c.settings;
     audio.startup({s.device, s.bufferLen, s.volumeCurve, s.allSpeakers, s.bassLevel, s.setMVol,
                    s.masterLevel});
-    // The device list and the check against the names of the last run.
+    // The device list and the check against the names of the last run. A
+    // show whose devices it moves keeps that change as a step of its history.
+    const show::ShowChange change(c.show, QStringLiteral("Sound devices of the cues"));
     const playback::DeviceCheckResult r =
         audio.checkDevices(s.speakerNames, s.deviceName, c.show.path());
     s.device = r.defaultDevice;

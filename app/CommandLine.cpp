@@ -7,6 +7,14 @@ namespace tessaly {
 
 CommandLine parseCommandLine(const QStringList& args) {
     CommandLine cl;
+    QStringList audio;
+    // Each --audio is the next device (device 1, 2, ...).
+    auto addAudio = [&](const QString& device) {
+        if (!device.isEmpty() && device != QLatin1String("null") &&
+            !device.startsWith(QLatin1String("wav:")))
+            cl.error = QStringLiteral("--audio takes null or wav:FILE.wav[,CHANNELS]");
+        audio << device;
+    };
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
         auto value = [&](const char* name) {
@@ -21,9 +29,9 @@ CommandLine parseCommandLine(const QStringList& args) {
         else if (a.startsWith(QLatin1String("--settings=")))
             cl.settingsFile = a.mid(11);
         else if (a == QLatin1String("--audio"))
-            cl.audio = value("--audio");
+            addAudio(value("--audio"));
         else if (a.startsWith(QLatin1String("--audio=")))
-            cl.audio = a.mid(8);
+            addAudio(a.mid(8));
         else if (a == QLatin1String("--batch"))
             cl.batch = true;
         else if (a == QLatin1String("--version") || a == QLatin1String("-v"))
@@ -35,15 +43,14 @@ CommandLine parseCommandLine(const QStringList& args) {
         else if (cl.cueFile.isEmpty())
             cl.cueFile = a;
     }
-    if (!cl.audio.isEmpty() && cl.audio != QLatin1String("null") &&
-        !cl.audio.startsWith(QLatin1String("wav:")))
-        cl.error = QStringLiteral("--audio takes null or wav:FILE.wav[,CHANNELS]");
+    cl.audio = audio.join(QLatin1Char('\n'));
     return cl;
 }
 
 QString commandLineUsage() {
-    return QStringLiteral("usage: tessaly [--settings FILE] [--audio null|wav:FILE.wav[,CHANNELS]] "
-                          "[--batch] [--version] [--help] [CUEFILE]");
+    return QStringLiteral(
+        "usage: tessaly [--settings FILE] [--audio null|wav:FILE.wav[,CHANNELS]]... "
+        "[--batch] [--version] [--help] [CUEFILE]");
 }
 
 QString resolveCueArgument(const QString& argument, const QString& programFolder) {

@@ -1,5 +1,5 @@
 #pragma once
-// tessaly [--settings FILE] [--audio null|wav:FILE.wav[,CHANNELS]] [--batch] [--version]
+// tessaly [--settings FILE] [--audio null|wav:FILE.wav[,CHANNELS]]... [--batch] [--version]
 //         [--help] [CUEFILE]
 #include <QString>
 #include <QStringList>
@@ -8,7 +8,9 @@ namespace tessaly {
 
 struct CommandLine {
     QString settingsFile;
-    QString audio; // empty: the machine's devices
+    // Empty: the machine's devices. Otherwise the devices given by --audio,
+    // one per line (each --audio adds the next device).
+    QString audio;
     bool batch = false;
     bool version = false;
     bool help = false;

@@ -112,6 +112,14 @@ public:
         if (video::VideoLink* link = videoLink())
             link->SendMsg(command);
     }
+    QString auditionOutput() const override {
+        playback::AudioDevices* audio = window_.services().audio.get();
+        const int n = audio ? audio->auditionDevice() : 0;
+        if (n <= 0)
+            return {};
+        // An absent device has no name libmpv could reach: the preview is silent.
+        return audio->deviceNames().value(n - 1, QStringLiteral("(absent audition output)"));
+    }
     bool nextAddRequest(editor::EditRequest& request) override {
         request = editing_.addRequest();
         return true;
@@ -476,6 +484,8 @@ void CueListEditing::deleteSelected() {
         return;
     // A playing cue would keep its mixer on a row that now holds another cue.
     stopEverything();
+    show::ShowChange change(
+        s, show::ShowHistory::changeName(QStringLiteral("Delete"), first + 1, last - first + 1));
     QString error;
     const bool ok = range ? show::deleteCueRange(s.file(), first, last, &error)
                           : show::deleteCue(s.file(), first, &error);
@@ -510,6 +520,9 @@ void CueListEditing::paste() {
         r = count - 1;
     // Rows move under the cues: nothing may play on them meanwhile.
     stopEverything();
+    const int pasting = scratchpad_.rangeCopied ? scratchpad_.count : 1;
+    show::ShowChange change(s,
+                            show::ShowHistory::changeName(QStringLiteral("Paste"), r + 2, pasting));
     QString error;
     if (!show::pasteCues(s.file(), scratchpad_, r, &error)) {
         tell(QStringLiteral("Paste"), error, MsgKind::Warning);
@@ -559,6 +572,7 @@ void CueListEditing::renumber(int step) {
     if (!s.file().isOpen() || s.file().count() == 0)
         return;
     const int selected = window_.selectedRow();
+    show::ShowChange change(s, QStringLiteral("Renumber Cue Calls by %1").arg(step));
     QString error;
     if (!show::renumberCueCalls(s.file(), step, &error))
         tell(QStringLiteral("Renumber Cue Calls"), error, MsgKind::Error);

@@ -227,6 +227,7 @@ bool DefaultsLink::setDeviceOfAllCues(int device, QString* error) {
     show::Show& s = window_.currentShow();
     if (!s.file().isOpen())
         return true; // no show: only the default changes
+    show::ShowChange change(s, QStringLiteral("Set Cues to device %1").arg(device));
     if (!show::tools::setDeviceOfAllCues(s.file(), device, error))
         return false;
     window_.ReadCues();
@@ -264,6 +265,7 @@ bool DefaultsLink::setSpeakersOfAllCues(int* speakers, QString* error) {
         return false;
     const int row = std::clamp(window_.selectedRow(), 0, s.table().rowCount() - 1);
     const int value = IntOf(s.table().cell(show::Col::Speakers, row));
+    show::ShowChange change(s, QStringLiteral("Set Speakers"));
     if (!show::tools::setSpeakersOfAllCues(s.file(), value, error))
         return false;
     settings_.speakers = value;

@@ -1,6 +1,7 @@
 #include "app/FileToolsMenu.h"
 
 #include <memory>
+#include <optional>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -204,6 +205,7 @@ void FileToolsMenu::appendCueFile() {
         &window_, QStringLiteral("Select Cue file to Add on"), s.folder(), kCueFilter);
     if (other.isEmpty())
         return;
+    show::ShowChange change(s, QStringLiteral("Append of %1").arg(QFileInfo(other).fileName()));
     if (!report(show::tools::appendCueFile(s.path(), other)))
         return;
     window_.ReadCues();
@@ -237,8 +239,23 @@ void FileToolsMenu::relocateFiles() {
         QFileInfo(cue).absolutePath());
     if (folder.isEmpty())
         return;
+    const QString label = QStringLiteral("Relocate");
+    const bool current =
+        QFileInfo(cue).absoluteFilePath() == QFileInfo(s.path()).absoluteFilePath();
+    std::optional<show::ShowChange> change;
+    if (current)
+        change.emplace(s, label);
+    // Another show keeps the step in its own history, for when it is opened.
+    QByteArray before;
+    if (!current)
+        show::ShowHistory::readWhole(cue, before);
     const ToolResult r = show::tools::relocateCueFile(
         cue, folder, progress(QStringLiteral("Finding the files ...")));
+    if (!current) {
+        show::ShowHistory other;
+        other.attach(cue);
+        other.record(label, before);
+    }
     if (!report(r))
         return;
     const QString path = QFileInfo(cue).absoluteFilePath();

@@ -471,6 +471,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                 services_.player->btnPauseMouseUp(right);
         } else if (release && right &&
                    (watched == transport_->leftSlider() || watched == transport_->rightSlider())) {
+            const show::ShowChange change(show_, QStringLiteral("Volume change"));
             services_.player->RxSliderMouseUp(true);
             return true;
         }
@@ -667,6 +668,7 @@ void MainWindow::openCurrentCueFile() {
         selectRow(0);
     if (auto* sync = subsystem<SyncSubsystem>())
         sync->showOpened();
+    emit showOpened(show_.path());
 }
 
 void MainWindow::openCueFile(const QString& path) {
@@ -759,6 +761,7 @@ void MainWindow::activation() {
             selectRow(0);
             if (auto* sync = subsystem<SyncSubsystem>())
                 sync->showOpened();
+            emit showOpened(show_.path());
         }
     }
     if (first) {

@@ -143,6 +143,9 @@ public:
 signals:
     // Emitted once the first activation has run (auto-open included).
     void firstActivationDone();
+    // A show was opened (Open, recent files, a new show, the first
+    // activation's auto-open), its first cue selected.
+    void showOpened(const QString& path);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,6 +1,7 @@
 #include "app/AudioSubsystem.h"
 #include "app/LightingSubsystem.h"
 #include "app/MidiSubsystem.h"
+#include "app/RehearsalSubsystem.h"
 #include "app/RemoteSubsystem.h"
 #include "app/Subsystem.h"
 #include "app/SyncSubsystem.h"
@@ -10,6 +11,9 @@ namespace tessaly {
 
 std::vector<std::unique_ptr<Subsystem>> createSubsystems(Services& services) {
     std::vector<std::unique_ptr<Subsystem>> list;
+    // First, so that it closes last: a performance report is measured once
+    // the devices have written everything they played.
+    list.push_back(std::make_unique<RehearsalSubsystem>(services));
     // In start-up order; each subsystem is added here as it is built.
     list.push_back(std::make_unique<AudioSubsystem>(services));
     auto remote = std::make_unique<RemoteSubsystem>(services); // OSC and UDP endpoints

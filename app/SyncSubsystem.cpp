@@ -18,6 +18,7 @@
 #include "core/Log.h"
 #include "core/Prompter.h"
 #include "core/Wait.h"
+#include "playback/PerformanceRecorder.h"
 #include "playback/Player.h"
 #include "remote/CommandInterpreter.h"
 #include "remote/sync/OutsideCommand.h"
@@ -213,6 +214,7 @@ void SyncSubsystem::send(const QString& text) {
 void SyncSubsystem::received(const QString& line) {
     if (logLevel() > 0)
         Log(QStringLiteral("Sync In ") + line);
+    const playback::FromSyncPartner fromSync; // the performance report's trigger
     if (const int stopLine = stopOfLine(line.trimmed().toLower())) {
         // The main's operator stopped that line alone: the same here.
         playback::Player* p = services_.player.get();

@@ -74,6 +74,12 @@ bool CueEditDialog::SaveClicked() {
 
     int index = 0;
     const bool withControl = controlPending_ && request_.mode == EditMode::Add;
+    static const QString verbs[] = {QStringLiteral("Add"), QStringLiteral("Insert"),
+                                    QStringLiteral("Edit")};
+    std::optional<show::ShowChange> change;
+    change.emplace(host_.show(), show::ShowHistory::changeName(
+                                     verbs[static_cast<int>(request_.mode)],
+                                     saveIndex(request_.mode, request_.row, count) + 1, 1));
     if (!writeCue(file, request_.mode, request_.row, record, withControl, index, &error)) {
         tell(QStringLiteral("Could not Save"), error, MsgKind::Error);
         saveFailed_ = true;
@@ -86,6 +92,7 @@ bool CueEditDialog::SaveClicked() {
 
     QCoreApplication::processEvents();
     host_.reReadCues();
+    change.reset(); // one step of the history
     editModified_ = false;
 
     // The cue is now an existing one: later saves overwrite it.
@@ -285,6 +292,8 @@ void CueEditDialog::moveCue(bool up) {
     moveBusy_ = true;
     {
         BusyCursor busy;
+        show::ShowChange change(host_.show(),
+                                show::ShowHistory::changeName(QStringLiteral("Move"), r + 1, 1));
         QString error;
         bool ok = true;
         int newRow = -1;

@@ -66,6 +66,9 @@ public:
     // when none) and a command to the player of the current video cue.
     virtual QString loadedVideoFile() const { return {}; }
     virtual void sendVideoCommand(const QString& /*command*/) {}
+    // The audition output's device name (the preview is heard there); empty
+    // for none.
+    virtual QString auditionOutput() const { return {}; }
 };
 
 // Settings of the Defaults dialog and the options menus the dialog follows.

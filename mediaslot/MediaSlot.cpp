@@ -228,6 +228,10 @@ void MediaSlot::setVolume(double percent) {
     setDouble("volume", std::clamp(percent, 0.0, 100.0));
 }
 
+void MediaSlot::setAudioDevice(const QString& name) {
+    setString("audio-device", name.isEmpty() ? "auto" : name.toUtf8().constData());
+}
+
 void MediaSlot::setSpeed(double factor) {
     setDouble("speed", std::clamp(factor, 0.01, 100.0));
 }

@@ -48,6 +48,8 @@ public:
     void stepFrame();
     void setVolume(double percent); // 0..100
     void setSpeed(double factor);   // 1 = normal
+    // The sound output by libmpv's name ("alsa/hw:1,0", "jack"); empty: the default.
+    void setAudioDevice(const QString& name);
     // Plays from `from` to `to` seconds over and over; to <= from loops the
     // whole file; a negative `to` ends looping.
     void setLoop(double from, double to);

@@ -100,7 +100,36 @@ bool AudioDevices::ensureStarted(int device, const QString& failureText) {
     return true;
 }
 
+bool AudioDevices::prepareAudition() {
+    if (auditionDevice_ <= 0)
+        return true;
+    audio::DeviceInfo info;
+    if (auditionDevice_ > deviceCount_ || !engine_->deviceInfo(auditionDevice_, info)) {
+        tell(QStringLiteral("Audition output"),
+             QStringLiteral("The audition output (device %1) is not there. Nothing was played; "
+                            "please choose another under Options > Audition output.")
+                 .arg(auditionDevice_),
+             MsgKind::Error);
+        return false;
+    }
+    const int current = engine_->currentDevice();
+    const bool ok =
+        ensureStarted(auditionDevice_, QStringLiteral("Can't initialize ") +
+                                           QString::fromStdString(info.name) + QStringLiteral("!"));
+    if (current > 0)
+        engine_->setCurrentDevice(current);
+    return ok;
+}
+
 int AudioDevices::selectForCue(const QString& deviceText) {
+    if (auditioning_ && auditionDevice_ > 0) {
+        // Heard on the audition output only; never on the show's.
+        if (!prepareAudition())
+            return 0;
+        engine_->setCurrentDevice(auditionDevice_);
+        refreshSpeakers();
+        return auditionDevice_;
+    }
     int device = 1;
     if (!deviceText.isEmpty()) {
         device = IntOf(deviceText);

@@ -4,6 +4,7 @@
 // the default device is still where it was, the choice of device for each
 // cue, the volume curve, the machine's master volume, Stop All's device step
 // and the shutdown. The engine itself knows nothing of cues or settings.
+#include <algorithm>
 #include <memory>
 #include <QString>
 #include <QStringList>
@@ -55,6 +56,31 @@ public:
     // initialising and starting it when needed. Returns the device number used.
     int selectForCue(const QString& deviceText);
 
+    // The audition output: the device on which the cue edit dialog's Test,
+    // its start/stop plot and its preview play, so that a cue can be heard on
+    // headphones while the show plays on. 0: none (the cue's own device).
+    void setAuditionDevice(int device) { auditionDevice_ = std::max(0, device); }
+    int auditionDevice() const { return auditionDevice_; }
+    // The audition device is there and started; false (told to the operator)
+    // when it cannot play. True with no audition device.
+    bool prepareAudition();
+    // While one lives, arming a cue makes the audition device current in
+    // place of the cue's device.
+    class AuditionRoute {
+    public:
+        explicit AuditionRoute(AudioDevices& devices)
+            : devices_(devices), was_(devices.auditioning_) {
+            devices_.auditioning_ = devices_.auditionDevice_ > 0;
+        }
+        ~AuditionRoute() { devices_.auditioning_ = was_; }
+        AuditionRoute(const AuditionRoute&) = delete;
+        AuditionRoute& operator=(const AuditionRoute&) = delete;
+
+    private:
+        AudioDevices& devices_;
+        bool was_;
+    };
+
     void setVolumeCurve(VolumeCurveChoice c);
     VolumeCurveChoice volumeCurve() const { return curve_; }
 
@@ -84,6 +110,8 @@ private:
     int speakers_ = 2;
     bool allSpeakers_ = false;
     int masterSlider_ = 80;
+    int auditionDevice_ = 0;
+    bool auditioning_ = false;
     VolumeCurveChoice curve_ = VolumeCurveChoice::Linear;
 };
 

@@ -31,6 +31,7 @@ void Player::PlayaFile(const QString& trigger, bool bremote) {
             table_.cell(Col::Advance, row) + QStringLiteral(" Trigger ") + trigger);
     if (bremote && links_.syncSend)
         links_.syncSend(QStringLiteral("play"));
+    notifyObserver(ShowEvent::Kind::Go, row, trigger);
 
     state_.pausePosition = 0;
     state_.advanceMode = IntOf(table_.cell(Col::Advance, row));
@@ -172,6 +173,7 @@ void Player::goSound(int row) {
     }
 
     if (engine().play(rt.mixer, true)) {
+        notifyObserver(ShowEvent::Kind::SoundStarted, row, {}, rt.mixer);
         if (logLevel() > 0)
             Log(QStringLiteral("Playing"));
         runTimerOn();
@@ -207,7 +209,8 @@ void Player::LoadedPlay(int mrow) {
                             state_.mixTime * 100);
     engine().slideAttribute(rt.source, audio::Attribute::Volume, static_cast<float>(pv.volume),
                             state_.mixTime * 100);
-    engine().play(rt.mixer, false);
+    if (engine().play(rt.mixer, false))
+        notifyObserver(ShowEvent::Kind::SoundStarted, mrow, {}, rt.mixer);
     view_.setLineColor(state_.selectedRow, show::LineColor::Lime);
     view_.setLineColor(mrow, show::LineColor::Green);
     rt.active = true;

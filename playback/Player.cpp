@@ -369,10 +369,15 @@ void Player::ParseCue(int row) {
     // (playing or paused): a reload would cut it. A missing file is left to
     // arming, which reports it.
     const show::RowRuntime& own = table_.runtime(row);
+    bool deviceSelected = false;
     const bool sounding = own.mixer && engine().state(own.mixer) != audio::PlayState::Stopped;
     if (FloatOf(armed_.stopTime) == 0 && IntOf(state_.cueType) < 3 && !state_.controlFlag &&
         !sounding && !soundFileMissing(armed_.fileName)) {
+        // Loaded on the cue's own device, as arming would load it.
+        loader_.setRouting(armed_.speakers);
         loader_.setCue(armed_);
+        audio_.selectForCue(armed_.device);
+        deviceSelected = true;
         loadedRow_ = row;
         if (loader_.LoadBass(armed_.fileName) &&
             loader_.currentChannel() == table_.runtime(row).source) {
@@ -432,7 +437,8 @@ void Player::ParseCue(int row) {
              MsgKind::Error);
     loader_.setRouting(armed_.speakers);
     loader_.setCue(armed_);
-    audio_.selectForCue(armed_.device);
+    if (!deviceSelected)
+        audio_.selectForCue(armed_.device);
     if (logLevel() > 1)
         Log(QStringLiteral("Cue parsed."));
 }

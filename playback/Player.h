@@ -23,6 +23,7 @@
 #include "playback/EngineState.h"
 #include "playback/Links.h"
 #include "playback/PlayerView.h"
+#include "playback/ShowEvents.h"
 #include "playback/SoundLoader.h"
 #include "show/CueTable.h"
 
@@ -104,6 +105,8 @@ public:
     // Hooks for parts built elsewhere (Stop All, playlists).
     void setStopAll(std::function<void()> f) { stopAll_ = std::move(f); }
     void setEndPlaylist(std::function<void(audio::Handle)> f) { endPlaylist_ = std::move(f); }
+    // Told of every GO, sound start, stop, fade and pause (performance report).
+    void setEventObserver(ShowEventObserver f) { observer_ = std::move(f); }
 
     // Timers, exposed for the main window and tests.
     QTimer& delayTimer() { return delayTimer_; }
@@ -228,6 +231,11 @@ private:
     bool soundFileMissing(const QString& file) const;
     double stopTimeOf(int row) const;
     bool rowIsPlaying(int row);
+    void notifyObserver(ShowEvent::Kind kind, int row, const QString& trigger = {},
+                        audio::Handle mixer = 0) {
+        if (observer_)
+            observer_({kind, row, trigger, mixer});
+    }
 
     AudioDevices& audio_;
     show::CueTable& table_;
@@ -246,6 +254,7 @@ private:
     QTimer loopTimer_;
     std::function<void()> stopAll_;
     std::function<void(audio::Handle)> endPlaylist_;
+    ShowEventObserver observer_;
     // Deferred notifications check this before calling back into the player.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -63,8 +63,10 @@ void Player::btnPauseClick() {
         state_.pausePosition = 0;
         ts.frozenSource = 0;
     }
-    if (!state_.rightButton)
+    if (!state_.rightButton) {
         engine().pause(rt.mixer);
+        notifyObserver(ShowEvent::Kind::Pause, row);
+    }
     engine().getAttribute(rt.mixer, audio::Attribute::Volume, state_.savedVolume);
     engine().getAttribute(rt.mixer, audio::Attribute::Pan, state_.savedPan);
     view_.setFadeEnabled(false);
@@ -85,6 +87,7 @@ void Player::btnNotClick() {
     if (!state_.rightButton && !(rt.mixer && engine().state(rt.mixer) == audio::PlayState::Paused))
         return;
     ResumePlay(row);
+    notifyObserver(ShowEvent::Kind::Resume, row);
     // The frozen fade runs again: a later pause starts afresh, and a pause
     // from the keyboard after a right-button one pauses the sound again.
     state_.pausePosition = 0;
@@ -96,6 +99,7 @@ void Player::btnNotClick() {
 
 void Player::btnStopClick() {
     const int row = state_.selectedRow;
+    notifyObserver(ShowEvent::Kind::Stop, row);
     StopPlay(row);
     // The Stop of this one line (a secondary that does not know "stop n" is
     // sent nothing: to it "stop" is Stop All).
@@ -181,6 +185,7 @@ void Player::btnQFadeClick() {
         // A pause during this fade resumes it over the time it had left.
         state_.fadeStartPosition = engine().bytesToSeconds(rt.source, engine().position(rt.source));
         state_.fadeOutTime = tenths;
+        notifyObserver(ShowEvent::Kind::Fade, row);
         FadeRowOut(row, tenths * 100, sel);
     }
     if (state_.advanceMode == 3)
@@ -193,6 +198,7 @@ void Player::ResetIndependentFade() {
 }
 
 void Player::FadeAllClick() {
+    notifyObserver(ShowEvent::Kind::FadeAll, -1);
     TransportState& ts = transport();
     state_.mixFlag = false;
     delayTimer_.stop();
@@ -224,6 +230,9 @@ void Player::btnStopAllClick() {
     // A Stop All from inside its own re-arming (a cue file read) has nothing left to do.
     if (state_.stopping)
         return;
+    // The Stop All of the first arming of a show is the program's, not the operator's.
+    if (!arming())
+        notifyObserver(ShowEvent::Kind::StopAll, -1);
     TransportState& ts = transport();
     audio_.stopAllDevices();
     if (links_.syncSend)

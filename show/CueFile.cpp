@@ -115,6 +115,21 @@ bool CueFile::replaceAll(const std::vector<CueRecord>& records, QString* error) 
     return open(name, error);
 }
 
+bool CueFile::replaceContent(const QByteArray& bytes, QString* error) {
+    if (!file_.isOpen())
+        return fail(error, QStringLiteral("No cue file is open."));
+    if (!file_.isWritable())
+        return fail(error, QStringLiteral("The cue file %1 is read-only.").arg(path()));
+    const QString name = path();
+    QString why;
+    if (!saveWholeFile(name, bytes, &why))
+        return fail(
+            error,
+            QStringLiteral("Cannot write %1: %2\nThe cue file is unchanged.").arg(name, why));
+    file_.close();
+    return open(name, error);
+}
+
 bool readAllRecords(const QString& path, std::vector<CueRecord>& records, QString* error) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))

@@ -32,6 +32,8 @@ public:
     // file on disk is always the old show or the new one; on failure the old
     // one stays, still open, and the message says so.
     bool replaceAll(const std::vector<CueRecord>& records, QString* error = nullptr);
+    // The same with the file's whole content given as bytes.
+    bool replaceContent(const QByteArray& bytes, QString* error = nullptr);
 
 private:
     QFile file_;

@@ -236,6 +236,7 @@ void Show::readCues(const ReadHooks& hooks, int settleMs) {
         return;
     }
     loaded_ = true;
+    history_.attach(path_);
 
     // 10. Video players and the blackout screen.
     call(hooks.startVideoPlayers, table_.facts());
@@ -245,6 +246,22 @@ void Show::readCues(const ReadHooks& hooks, int settleMs) {
     call(hooks.finished);
     loadFinished_ = true;
     call(hooks.captionChanged);
+}
+
+bool Show::restoreStep(ShowHistory::Direction d, QString* error) {
+    if (reading_ || changing() || path_.isEmpty() || !file_.isOpen()) {
+        if (error)
+            *error = QStringLiteral("No cue file is open.");
+        return false;
+    }
+    history_.attach(path_);
+    QByteArray bytes;
+    if (!history_.prepare(d, bytes, error))
+        return false;
+    if (!file_.replaceContent(bytes, error))
+        return false;
+    history_.commit(d);
+    return true;
 }
 
 bool Show::offerRepairs(const QStringList& repairs, const std::vector<CueRecord>& records) {

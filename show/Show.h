@@ -8,6 +8,7 @@
 #include "show/Backup.h"
 #include "show/CueFile.h"
 #include "show/CueTable.h"
+#include "show/ShowHistory.h"
 
 namespace tessaly::show {
 
@@ -35,6 +36,9 @@ public:
     const CueTable& table() const { return table_; }
     CueFile& file() { return file_; }
     BackupRotation& backups() { return backups_; }
+    // Undo and redo of the changes made to this show (see ShowChange).
+    ShowHistory& history() { return history_; }
+    const ShowHistory& history() const { return history_; }
 
     // The current cue file (empty when none).
     const QString& path() const { return path_; }
@@ -55,6 +59,16 @@ public:
     // ends by letting events run for settleMs (players and views catch up).
     void readCues(const ReadHooks& hooks, int settleMs = 100);
 
+    // Undo (or Redo): the show before (after) the last change is written whole
+    // in place of the cue file, as every change writes it; the caller reads
+    // it again (readCues). False with the reason when nothing was changed.
+    bool restoreStep(ShowHistory::Direction d, QString* error = nullptr);
+
+    // ShowChange's nesting: true for the outermost change.
+    bool beginChange() { return changeDepth_++ == 0; }
+    void endChange() { --changeDepth_; }
+    bool changing() const { return changeDepth_ > 0; }
+
     // Program folder, reported in the missing-file log line.
     void setProgramFolder(const QString& folder) { programFolder_ = folder; }
 
@@ -70,6 +84,8 @@ private:
     CueTable table_;
     CueFile file_;
     BackupRotation backups_;
+    ShowHistory history_;
+    int changeDepth_ = 0;
     QString path_;
     QString programFolder_;
     bool reading_ = false;

@@ -89,6 +89,8 @@ public:
     // "Is the main player connected"; reports "Video Player NOT found!" when not.
     bool GetVHandle();
     bool mainConnected() const { return servers_.connected(MainSlot); }
+    // Whether the player of a slot (PlayerSlot, networkSlot) is connected.
+    bool connected(int slot) const { return servers_.connected(slot); }
 
     // Operator controls on a video cue.
     void clickPause();

@@ -328,6 +328,19 @@ void portAudioDown() {
 
 std::vector<DeviceSpec> listDevices(const std::string& option, bool usePortAudio) {
     std::vector<DeviceSpec> out;
+    // Several devices, one option per line: each is the next device number.
+    if (const auto nl = option.find('\n'); nl != std::string::npos) {
+        std::size_t from = 0;
+        while (from <= option.size()) {
+            const std::size_t end = std::min(option.find('\n', from), option.size());
+            const std::string one = option.substr(from, end - from);
+            if (!one.empty())
+                for (DeviceSpec& s : listDevices(one, false))
+                    out.push_back(std::move(s));
+            from = end + 1;
+        }
+        return out;
+    }
     if (option.rfind("wav:", 0) == 0) {
         DeviceSpec s;
         s.kind = DeviceKind::Wav;

@@ -195,6 +195,26 @@ std::uint64_t Engine::framesOut(int n) const {
     return d ? d->framesOut.load(std::memory_order_acquire) : 0;
 }
 
+bool Engine::deviceClock(int n, std::uint64_t& frame, std::int64_t& steadyNs) const {
+    const DeviceState* d = impl_->device(n);
+    if (!d)
+        return false;
+    for (int tries = 0; tries < 1000; ++tries) {
+        const std::uint32_t before = d->clockSeq.load(std::memory_order_acquire);
+        if (before & 1u)
+            continue;
+        const std::int64_t ns = d->bufferNs.load(std::memory_order_relaxed);
+        const std::uint64_t f = d->bufferFrame.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (d->clockSeq.load(std::memory_order_relaxed) == before) {
+            frame = f;
+            steadyNs = ns;
+            return ns != 0;
+        }
+    }
+    return false;
+}
+
 bool Engine::deviceFailed(int n) const {
     const DeviceState* d = impl_->device(n);
     return d && d->failed.load();
@@ -505,6 +525,24 @@ PlayState Engine::state(Handle mixer) const {
     }
     succeed();
     return static_cast<PlayState>(m->state.load(std::memory_order_acquire));
+}
+
+bool Engine::startedAt(Handle mixer, int& device, std::uint64_t& frame) const {
+    ApiLock lock(*impl_);
+    const Mixer* m = impl_->mixerFor(mixer);
+    if (!m || !m->device) {
+        fail(AudioError::Handle);
+        return false;
+    }
+    const std::uint64_t at = m->startedAt.load(std::memory_order_acquire);
+    if (at == Mixer::kNotStarted) {
+        fail(AudioError::Start);
+        return false;
+    }
+    device = m->device->number;
+    frame = at;
+    succeed();
+    return true;
 }
 
 bool Engine::setLooping(Handle channel, bool loop) {

@@ -10,8 +10,9 @@
 //              startDevice/stopDevice/freeDevice(n), setOutputLevel(0..1),
 //              framesOut(n) (the device's output frame counter), deviceFailed(n).
 //              EngineConfig::devices = "null[,CH]" or "wav:FILE.wav[,CH]" replaces
-//              the PortAudio list by one device; with no PortAudio output the
-//              list is the null device.
+//              the PortAudio list by that device (several, one per line, by
+//              those devices); with no PortAudio output the list is the null
+//              device.
 //   Channels   createChannel(source) -> source channel handle (usually a
 //              TempoStream); createMixer(channels = current device's) -> cue
 //              mixer; addToMixer(mixer, channel, Routing) with a row-major
@@ -101,7 +102,8 @@ using Dispatcher = std::function<void(std::function<void()>)>;
 
 struct EngineConfig {
     // "" = the PortAudio outputs (null device when there are none);
-    // "null[,CH]" or "wav:FILE.wav[,CH]" = only that device (2 channels by default).
+    // "null[,CH]" or "wav:FILE.wav[,CH]" = only that device (2 channels by default);
+    // several of these, one per line, are devices 1, 2, ... in that order.
     std::string devices;
     int bufferMs = 500;     // ring length of every channel
     int updateThreads = 4;  // ring fillers; 0 = none (offline tests fill inline)
@@ -170,6 +172,11 @@ public:
     bool setOutputLevel(int device, float level);
     float outputLevel(int device) const;
     std::uint64_t framesOut(int device) const;
+    // The device's clock: the first frame of the buffer it mixed last and
+    // the steady-clock time (ns since the clock's epoch) at which it began to
+    // mix it, i.e. when a clocked device began to play that frame. False
+    // before the first buffer.
+    bool deviceClock(int device, std::uint64_t& frame, std::int64_t& steadyNs) const;
     // True once a device stopped delivering audio on its own (unplugged, server gone).
     bool deviceFailed(int device) const;
     // Called (through the dispatcher) once per failed device.
@@ -203,6 +210,9 @@ public:
     bool pause(Handle mixer);
     bool stop(Handle mixer);
     PlayState state(Handle mixer) const;
+    // Where the mixer last began to play: its device and that device's frame
+    // counter (framesOut) at the first frame it was heard. False until then.
+    bool startedAt(Handle mixer, int& device, std::uint64_t& frame) const;
     // Loop the whole source: at its end it continues at frame 0 without a gap,
     // and End notifications fire at every pass. For a loop between two other
     // points use a Position notification with jumpToBytes.

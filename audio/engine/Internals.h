@@ -270,6 +270,10 @@ struct Mixer {
     int rampDir = 0;   // +1 rising, -1 falling, 0 steady
     int afterRamp = 0; // 2 pause, 3 stop once the ramp reaches 0
     std::atomic<float> peakL{0}, peakR{0};
+    // The device frame at which the mixer last began to play (from stopped
+    // or paused); kNotStarted until then.
+    std::atomic<std::uint64_t> startedAt{kNotStarted};
+    static constexpr std::uint64_t kNotStarted = ~std::uint64_t{0};
 };
 
 class Backend {
@@ -309,6 +313,13 @@ struct DeviceState {
     std::atomic<bool> started{false};
     std::atomic<float> level{1.0f};
     std::atomic<std::uint64_t> framesOut{0};
+    std::uint64_t chunkFrame = 0; // audio thread: device frame of the chunk being mixed
+    // The latest buffer: its first frame and the steady-clock time (ns) its
+    // mixing began, which is when a clocked device begins to play it.
+    // A sequence count guards the pair (odd while it is written).
+    std::atomic<std::uint64_t> bufferFrame{0};
+    std::atomic<std::int64_t> bufferNs{0};
+    std::atomic<std::uint32_t> clockSeq{0};
     std::atomic<bool> failed{false};
     bool failureReported = false;
     std::uint64_t watchFrames = 0;

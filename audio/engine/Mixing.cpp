@@ -9,6 +9,8 @@
 #include "audio/dsp/Denormals.h"
 #include "audio/engine/Internals.h"
 
+#include <chrono>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -280,6 +282,8 @@ void applyCommand(Mixer& m) {
     if (rq == 1) {
         if (!m.running) {
             m.running = true;
+            if (m.device)
+                m.startedAt.store(m.device->chunkFrame, std::memory_order_release);
             m.ramp = m.rampIn ? 0 : kRampFrames;
             m.rampDir = m.rampIn ? 1 : 0;
         } else if (m.rampDir < 0) {
@@ -444,10 +448,22 @@ void mixDevice(DeviceState& d, float* out, std::size_t frames, bool fillInline) 
     const bool outerAudio = tl_inAudio;
     tl_inAudio = true;
     const int C = d.spec.channels;
+    // The device's clock for readers on other threads: frame and time as a
+    // pair, under a sequence count that is odd while they change.
+    const std::uint32_t seq = d.clockSeq.load(std::memory_order_relaxed);
+    d.clockSeq.store(seq + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    d.bufferNs.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count(),
+                     std::memory_order_relaxed);
+    d.bufferFrame.store(d.framesOut.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    d.clockSeq.store(seq + 2, std::memory_order_release);
     std::fill(out, out + frames * C, 0.0f);
     d.inCallback.store(1, std::memory_order_seq_cst);
     for (std::size_t off = 0; off < frames; off += kMaxChunk) {
         const std::size_t n = std::min(kMaxChunk, frames - off);
+        d.chunkFrame = d.framesOut.load(std::memory_order_relaxed) + off;
         const int used = d.mixerSlots.load(std::memory_order_acquire);
         for (int i = 0; i < used; ++i) {
             Mixer* m = d.mixers[i].load(std::memory_order_acquire);

@@ -54,6 +54,11 @@ struct WavData {
 // Reads a PCM 8/16/24/32-bit or float WAV file. Returns false on anything else.
 bool readWav(const std::string& path, WavData& out, std::string* error = nullptr);
 
+// Reads `frames` frames from `firstFrame` on without reading the rest of the
+// file (a long capture); fewer when the file ends sooner.
+bool readWavFrames(const std::string& path, std::uint64_t firstFrame, std::size_t frames,
+                   WavData& out, std::string* error = nullptr);
+
 // Convenience for generated fixtures: writes all frames and closes.
 bool writeWav(const std::string& path, const WavData& data,
               WavSampleFormat format = WavSampleFormat::Pcm16);

@@ -29,7 +29,16 @@ bool EnginePlotPlayback::open(const QString& path) {
     channel_ = engine_.createChannel(std::move(decoder));
     if (!channel_)
         return false;
-    mixer_ = engine_.createMixer();
+    if (device_ > 0) {
+        // Made on the audition output; the current device stays the show's.
+        const int current = engine_.currentDevice();
+        if (engine_.setCurrentDevice(device_))
+            mixer_ = engine_.createMixer();
+        if (current > 0)
+            engine_.setCurrentDevice(current);
+    } else {
+        mixer_ = engine_.createMixer();
+    }
     audio::Routing routing;
     routing.autoFree = false;
     if (!mixer_ || !engine_.addToMixer(mixer_, channel_, routing)) {

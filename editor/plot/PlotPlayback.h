@@ -31,8 +31,8 @@ public:
 
 // The engine's own playback: a decoder chosen by the file's extension as the
 // loader chooses it, in a cue mixer on the engine's current device (which the
-// cue edit dialog has made current), not freed at its end so Test can be
-// pressed again. The stop point is a position notification run on the mixing
+// cue edit dialog has made current) or on the audition output, not freed at
+// its end so Test can be pressed again. The stop point is a position notification run on the mixing
 // thread: a sample-accurate jump back to the start point, or a stop.
 class EnginePlotPlayback final : public PlotPlayback {
 public:
@@ -48,6 +48,9 @@ public:
     bool isPlaying() const override;
 
     audio::Handle mixer() const { return mixer_; }
+    // The device the next open() plays on (initialised and started by the
+    // caller); 0: the engine's current device.
+    void setDevice(int device) { device_ = device; }
 
 private:
     void removeStopNotification();
@@ -57,6 +60,7 @@ private:
     audio::Handle mixer_ = 0;
     audio::Handle stopNote_ = 0;
     int channels_ = 0;
+    int device_ = 0;
     std::int64_t lengthFrames_ = -1;
 };
 

@@ -46,9 +46,16 @@ void PreviewHost::sendVideoCommand(const QString& text, bool network, int portMa
         (network ? QStringLiteral(" ports ") + QString::number(portMask) : QString()));
 }
 
+bool PlayerPreviewHost::leaveShowAlone() const {
+    // A cue heard on the audition output never acts on the show's cues.
+    return table_ && ((leaveShowAlone_ && leaveShowAlone_()) || audio_.auditionDevice() > 0);
+}
+
 void PlayerPreviewHost::selectAndLoad(int row) {
     view_.selectRow(row);
     player_.setSelectedRow(row);
+    // Armed on the audition output when there is one.
+    playback::AudioDevices::AuditionRoute route(audio_);
     if (!leaveShowAlone()) {
         player_.CueListClicked();
         return;
@@ -219,6 +226,9 @@ void AudioPreview::btnTestClick() {
         const int row = IntOf(w_.Cuenum->text()) - 1;
         if (!dialog_.host_.show().table().isRow(row))
             throw std::runtime_error("no row");
+        // An audition output that cannot play: nothing goes to the show's.
+        if (!host_->audioDevices().prepareAudition())
+            return;
         host_->selectAndLoad(row);
         // A sound that could not be loaded (the loader has said why) is not
         // played: GO would only add "No Cue selected".
@@ -434,6 +444,12 @@ void AudioPreview::btnPlotClick() {
     }
     if (dialog_.currentCode() != show::CueCode::Sound)
         return;
+    if (host_ && plotPlayback_) {
+        playback::AudioDevices& devices = host_->audioDevices();
+        if (!devices.prepareAudition())
+            return;
+        plotPlayback_->setDevice(devices.auditionDevice());
+    }
     plot::PlotWindow window(&dialog_);
     window.setPlayback(plotPlayback_.get());
     window.move(dialog_.x() - 25, dialog_.y() + 200);

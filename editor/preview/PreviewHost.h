@@ -54,13 +54,14 @@ public:
     // preview leaves the show alone: its cue is armed without an automatic
     // start or a move on, plays without a cross-fade or a move on at its
     // start, and a control cue (which would act on another cue) does not play.
+    // A cue tested on the audition output always leaves the show alone.
     void setLeaveShowAlone(show::CueTable& table, std::function<bool()> f) {
         table_ = &table;
         leaveShowAlone_ = std::move(f);
     }
 
 private:
-    bool leaveShowAlone() const { return table_ && leaveShowAlone_ && leaveShowAlone_(); }
+    bool leaveShowAlone() const;
     show::CueTable* table_ = nullptr;
     std::function<bool()> leaveShowAlone_;
     playback::Player& player_;

@@ -61,6 +61,8 @@ public:
     VideoEditOutcome runFor(const VideoEditFields& fields);
 
     ShapePanel* shapePanel() const { return dots_; }
+    // The preview's player (its sound output is the caller's choice).
+    mediaslot::MediaSlot* media() const { return media_; }
 
 private:
     void build();

@@ -7,6 +7,7 @@
 #include "core/Prompter.h"
 #include "editor/CueEditWidgets.h"
 #include "editor/EditRequest.h"
+#include "editor/video/PreviewSound.h"
 #include "editor/video/VideoEditDialog.h"
 #include "playback/FileTypes.h"
 #include "show/MediaPath.h"
@@ -69,6 +70,8 @@ bool writeBack(CueEditWidgets& w, const VideoEditOutcome& out, bool timing) {
 bool runVideoTiming(CueEditWidgets& w, EditorHost& host, QWidget* parent,
                     long long& videoDuration) {
     VideoEditDialog dialog(VideoEditMode::Timing, parent);
+    if (dialog.media())
+        routePreviewSound(*dialog.media(), host.auditionOutput());
     const VideoEditOutcome out = dialog.runFor(fieldsOf(w, host, videoDuration));
     if (out.duration > 0)
         videoDuration = out.duration;

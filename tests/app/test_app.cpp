@@ -225,6 +225,9 @@ TEST(CommandLine, OptionsAndCueFileResolution) {
     EXPECT_EQ(cl.cueFile, "show.cue");
     EXPECT_TRUE(cl.error.isEmpty());
     EXPECT_FALSE(parseCommandLine({"tessaly", "--audio", "speaker"}).error.isEmpty());
+    // Each --audio is the next device: a show device and an audition device.
+    EXPECT_EQ(parseCommandLine({"tessaly", "--audio", "wav:/a.wav", "--audio=wav:/b.wav,2"}).audio,
+              "wav:/a.wav\nwav:/b.wav,2");
     EXPECT_FALSE(parseCommandLine({"tessaly", "--bogus"}).error.isEmpty());
 
     EXPECT_EQ(resolveCueArgument("/abs/show.cue", "/prog"), "/abs/show.cue");

@@ -379,11 +379,13 @@ inline std::vector<QRect> findButtonRow(int count, const QImage& screen, const Q
 class OperatorWindow {
 public:
     // `batch` false: message boxes show on the screen and wait for an answer,
-    // as in front of an operator.
-    OperatorWindow(VirtualDisplay& x, const ToneShow& show, bool batch = true)
+    // as in front of an operator. `extra`: more arguments (a second device).
+    OperatorWindow(VirtualDisplay& x, const ToneShow& show, bool batch = true,
+                   const QStringList& extra = {})
         : x_(x), show_(show),
           program_(QStringList{QStringLiteral("--settings"), show.ini, QStringLiteral("--audio"),
-                               QStringLiteral("wav:") + show.capture, show.cueFile} +
+                               QStringLiteral("wav:") + show.capture} +
+                   extra + QStringList{show.cueFile} +
                    (batch ? QStringList{QStringLiteral("--batch")} : QStringList{})) {
         program_.setDisplay(x.display());
     }

@@ -54,6 +54,19 @@ TEST(DeviceTest, DeviceOptionReplacesTheList) {
     }
 }
 
+TEST(DeviceTest, SeveralDeviceOptionsAreDevicesInTheirOrder) {
+    EngineConfig cfg;
+    cfg.devices = "wav:/tmp/show.wav\nnull,8\n";
+    cfg.updateThreads = 0;
+    Engine e(cfg);
+    ASSERT_EQ(e.deviceCount(), 2);
+    DeviceInfo info;
+    ASSERT_TRUE(e.deviceInfo(1, info));
+    EXPECT_EQ(info.name, "Capture: /tmp/show.wav");
+    ASSERT_TRUE(e.deviceInfo(2, info));
+    EXPECT_EQ(info.channels, 8);
+}
+
 TEST(DeviceTest, NullDeviceConsumesInRealTime) {
     EngineConfig cfg;
     cfg.devices = "null";
@@ -76,6 +89,7 @@ TEST(DeviceTest, NullDeviceConsumesInRealTime) {
 
 TEST(DeviceTest, CaptureWritesExactlyWhatItPlays) {
     const fs::path path = tempFile("capture.wav");
+    std::uint64_t startedAt = 0;
     {
         EngineConfig cfg;
         cfg.devices = "wav:" + path.string();
@@ -95,8 +109,14 @@ TEST(DeviceTest, CaptureWritesExactlyWhatItPlays) {
         end.proc = [&](Handle, Handle, std::int64_t) { ++ended; };
         e.setDispatcher([](std::function<void()> fn) { fn(); });
         ASSERT_NE(e.addNotification(ch, end), 0u);
+        int device = 0;
+        EXPECT_FALSE(e.startedAt(mx, device, startedAt)); // not yet heard
         ASSERT_TRUE(e.play(mx));
-        sleepMs(1300);
+        sleepMs(100);
+        // Where the tone begins on the device, as the capture will show it.
+        ASSERT_TRUE(e.startedAt(mx, device, startedAt));
+        EXPECT_EQ(device, 1);
+        sleepMs(1200);
         // Mid-run the file is already a valid WAV holding what was flushed.
         WavData mid;
         ASSERT_TRUE(readWav(path.string(), mid));
@@ -122,6 +142,7 @@ TEST(DeviceTest, CaptureWritesExactlyWhatItPlays) {
     ASSERT_LT(first, wav.frames());
     // The sine starts at 0: the first non-zero sample is frame 1 of the tone.
     const std::size_t start = first - 1;
+    EXPECT_EQ(start, startedAt);
     const std::size_t length = last - start + 1;
     EXPECT_NEAR(static_cast<double>(length), kEngineRate, 256);
     double worst = 0;
