@@ -111,6 +111,26 @@ public:
         return run(QStringLiteral("xdotool"), args, out);
     }
 
+    // Waits for a window whose name matches `pattern`; its ids go to `ids`.
+    // (xdotool's own --sync search gives up with an X error when a window
+    // it looks at goes away meanwhile, as a starting player's windows may:
+    // the search is asked again until the deadline.)
+    bool waitForWindow(const QString& pattern, QString* ids = nullptr, int ms = 20000) const {
+        QElapsedTimer t;
+        t.start();
+        do {
+            QString out;
+            if (xdotool({QStringLiteral("search"), QStringLiteral("--name"), pattern}, &out) == 0 &&
+                !out.trimmed().isEmpty()) {
+                if (ids)
+                    *ids = out;
+                return true;
+            }
+            QThread::msleep(100);
+        } while (t.elapsed() < ms);
+        return false;
+    }
+
     // The screen as the operator sees it; a null image when it cannot be read.
     QImage grab() const {
         xcb_connection_t* c = xcb_connect(display_.toLocal8Bit().constData(), nullptr);

@@ -244,6 +244,9 @@ TEST_F(LightingShowOtherPort, ControllerCannotConnectAndLightingCuesAreDropped) 
 TEST_F(LightingShow, AControllerThatComesAndGoesInALoopOnlyRenewsTheNotice) {
     ASSERT_TRUE(connectController());
     controller.abort();
+    // (One controller at a time: until the program has seen this one go, a
+    // new one is turned away.)
+    ASSERT_TRUE(stderrHas("Notice: Network Communications: ZU Revodiro is Disconnected!"));
     for (int i = 0; i < 60; ++i) {
         QTcpSocket c;
         c.connectToHost(QHostAddress::LocalHost, lightPort);

@@ -98,11 +98,9 @@ protected:
         ASSERT_TRUE(tessaly_->start());
         ASSERT_TRUE(waitLog(QStringLiteral("main video player connected"), 30000))
             << log().toStdString() << tessaly_->stderrText().toStdString();
-        ASSERT_EQ(x_.xdotool({"search", "--sync", "--name", "^Tessaly Video$"}), 0);
+        ASSERT_TRUE(x_.waitForWindow(QStringLiteral("^Tessaly Video$")));
         QString windows;
-        ASSERT_EQ(
-            x_.xdotool({"search", "--sync", "--name", "Tessaly Premium Plus - using"}, &windows),
-            0);
+        ASSERT_TRUE(x_.waitForWindow(QStringLiteral("Tessaly Premium Plus - using"), &windows));
         window_ = windows.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
         ASSERT_TRUE(waitLog(QStringLiteral("Parsing Cue 1"), 15000));
         ASSERT_TRUE(shows(kBlack)) << "the idle player";

@@ -51,7 +51,7 @@ TEST_F(LumenviewShow, GoThroughTwoMoviesAndAPictureOnThePlayerTessalyStarts) {
     ASSERT_TRUE(waitLog(QStringLiteral("main video player connected"), 30000, 2))
         << log().toStdString();
     EXPECT_TRUE(tessaly_->stderrText().contains(QStringLiteral("Video player is being Reset.")));
-    ASSERT_EQ(x_.xdotool({"search", "--sync", "--name", "^Tessaly Video$"}), 0);
+    ASSERT_TRUE(x_.waitForWindow(QStringLiteral("^Tessaly Video$")));
     EXPECT_TRUE(shows(kBlack)) << "the restarted player";
     key(QStringLiteral("Return"));
     EXPECT_TRUE(shows(kGreen)) << "the picture after the restart";
