@@ -28,6 +28,10 @@ VideoWindow::VideoWindow(const QString& title, std::array<Layer*, 2> layers)
 
 VideoWindow::~VideoWindow() {
     releaseGL();
+    // The base class destroys the context after this object is gone: its
+    // signal must not come back here.
+    if (context())
+        disconnect(context(), nullptr, this, nullptr);
 }
 
 void VideoWindow::showOnScreen(int screen) {

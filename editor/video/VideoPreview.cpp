@@ -25,6 +25,10 @@ VideoPreview::VideoPreview(mediaslot::MediaSlot& media, QWidget* parent)
 
 VideoPreview::~VideoPreview() {
     releaseGL();
+    // The base class destroys the context after this object is gone: its
+    // signal must not come back here.
+    if (context())
+        disconnect(context(), nullptr, this, nullptr);
 }
 
 void VideoPreview::initializeGL() {
